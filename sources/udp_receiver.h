@@ -1,0 +1,78 @@
+#pragma once
+// One IPv4 UDP socket listening on a game's fixed local port. Eight game
+// readers own one each and the network listen thread owns one more; each is
+// used by a single thread (the game-source thread for the games).
+//
+//   probe(port)  bind briefly, wait up to 20 ms for any datagram, give the
+//                port back; detection only, while the port is not open.
+//   open(port)   bind non-blocking for reading (connectGame).
+//   receive()    one waiting datagram into `buffer`, or 0: called by the
+//                reader on every 2 ms tick; never blocks, never allocates.
+//   close()      give the port back (resetGame).
+//
+// The socket library is started by every probe and open and released by
+// close, the failure paths of open, and the end of probe.
+//
+// Sender filter: open() binds every interface, so anybody who can reach the
+// port could move the rig. receive() therefore accepts a datagram only from
+// loopback or from an address inside the subnet of one of this machine's
+// IPv4 interfaces (a game on another PC of the same network still works);
+// others are consumed and dropped. The interface list is taken in open()
+// (it allocates), so a changed network is picked up at the next connection.
+// probe() looks at no sender: detection stays as it was.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/error_log.h"
+#include "platform/socket.h"
+
+namespace vr::sources {
+
+inline constexpr int kReceiveBufferSize = 8192;
+inline constexpr int kProbeReceiveSize = 5045;
+inline constexpr int kMaxAcceptedNets = 32;
+
+struct AcceptedNet {
+  std::uint32_t address = 0;  // host byte order
+  std::uint32_t netmask = 0;
+};
+
+// True for a loopback sender (127.0.0.0/8) or one on the link of a listed
+// interface. An interface with an empty netmask accepts only its own
+// address, never the whole Internet. Pure; the filter's rule in one place.
+bool senderAccepted(std::uint32_t sender, const AcceptedNet* nets, std::size_t count);
+
+class UdpReceiver {
+ public:
+  UdpReceiver();
+  UdpReceiver(const UdpReceiver&) = delete;
+  UdpReceiver& operator=(const UdpReceiver&) = delete;
+
+  bool open(int port);
+  int probe(int port);
+  int close();
+
+  // One datagram from an accepted sender, up to kReceiveBufferSize bytes,
+  // into buffer. Returns its length, or 0 when none is waiting. Datagrams
+  // from other senders are dropped (a bounded number per call).
+  int receive();
+
+  // Number of datagrams dropped by the sender filter since construction.
+  std::uint64_t rejectedCount() const { return rejected_; }
+
+  std::int32_t dataSeen = 0;
+  std::uint8_t buffer[kReceiveBufferSize] = {};
+  std::int32_t addressLength = 16;
+  std::int32_t lastResult = 0;
+  platform::SocketHandle socket = platform::kInvalidSocket;
+  std::uint32_t senderAddress = 0;  // last sender, host byte order
+  std::uint16_t senderPort = 0;
+
+ private:
+  engine::ErrorLog log_;
+  AcceptedNet nets_[kMaxAcceptedNets] = {};
+  std::size_t netCount_ = 0;
+  std::uint64_t rejected_ = 0;
+};
+
+}  // namespace vr::sources
