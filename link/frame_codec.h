@@ -1,0 +1,47 @@
+#pragma once
+// Receive-side parsing and send-side sealing of link frames. Frames are
+// identified by their two header bytes:
+//
+//   F9 F9  8 bytes         check over 0..5 at 6..7, literal 0A 0D accepted
+//   F8 F8  38 bytes        check over 0..35 at 36..37, literal 0A 0D accepted
+//   FB FB  78 bytes        check over 0..75 at 76..77
+//   FE FE  L + 6 bytes     L = little-endian u16 at 2..3, check at L+4..L+5
+//   FA FA  L + 6 bytes     as FE FE; its L payload bytes are one chunk of a
+//                          long message and go to a ChunkAssembler
+//
+// Check values are CRC-16/ARC, stored low byte first. Every frame the parser
+// stores has its check position replaced by 0A 0D, so every received message
+// ends in line feed, carriage return.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "link/chunking.h"
+#include "link/message_queues.h"
+
+namespace vr::link {
+
+// Cuts frames off the front of `buffer` until the front cannot be (or cannot
+// yet be) a frame. Accepted frames are copied onto `queue` while it holds at
+// most 150 messages (later ones are lost silently); FA FA payloads go to
+// `assembler`. Bytes that start no valid frame are dropped one at a time; a
+// frame still incomplete stays at the front for the next call. Returns true
+// when at least one frame was accepted. An accepted F9 F9 version report of
+// 3.28 or later sets peerCrcCapable.
+//
+// Called by the interface loop on every identified pass (serialRxBuffer,
+// controllerRxQueue) and by the UDP listen thread per datagram
+// (its buffer, networkRxQueue). `buffer` and `assembler` belong to the
+// calling thread; the queue locks itself per push.
+bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue,
+                 ChunkAssembler& assembler);
+
+// Writes the check value of all bytes but the last two into the last two, low
+// byte first. A message of fewer than two bytes has no room for one and is
+// left unchanged (the interface loop then writes it as it is); returns false
+// in that case. Called by the interface loop on every message of
+// controllerTxQueue, and by the multicast sender on auto messages while
+// peerCrcCapable is 1.
+bool sealMessage(std::span<std::uint8_t> message);
+
+}  // namespace vr::link

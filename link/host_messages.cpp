@@ -1,0 +1,89 @@
+#include "link/host_messages.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "link/link_flags.h"
+#include "link/message_queues.h"
+
+namespace vr::link {
+namespace {
+
+bool linkThreadRunning() {
+  return interfaceThreadRunning.load() || listenThreadRunning.load();
+}
+
+// Length up to and including the first 0A 0D pair among the first `limit`
+// bytes, or 0 when there is none. Reads no byte at or past `limit`.
+std::size_t lineEndLength(const std::uint8_t* bytes, std::size_t limit) {
+  for (std::size_t i = 0; i + 1 < limit; ++i) {
+    if (bytes[i] == 0x0A && bytes[i + 1] == 0x0D) return i + 2;
+  }
+  return 0;
+}
+
+// The receive queue of the current peer: the serial controller wins while it
+// answers, even when the network peer is active too.
+MessageQueue* currentReceiveQueue() {
+  if (controllerAnswering.load()) return &controllerRxQueue;
+  if (networkPeerActive.load()) return &networkRxQueue;
+  return nullptr;
+}
+
+}  // namespace
+
+std::int32_t sendMessage(const std::uint8_t* bytes, std::int32_t count) {
+  if (!linkThreadRunning() || count <= 0 || bytes == nullptr) return -1;
+  Message message(bytes, bytes + count);
+  if (controllerAnswering.load()) {
+    if (controllerTxQueue.pushIfBelow(std::move(message), kSendQueueLimit)) return 1;
+    // A refused push does not move from `message`, so it can still go on.
+    if (networkPeerActive.load() && networkTxQueue.pushIfBelow(std::move(message), kSendQueueLimit)) return 1;
+    return -1;
+  }
+  if (networkPeerActive.load()) {
+    return networkTxQueue.pushIfBelow(std::move(message), kSendQueueLimit) ? 1 : -1;
+  }
+  // No peer current yet: whichever turns up first finds the message waiting.
+  controllerTxQueue.pushIfBelow(Message(message), kSendQueueLimit);
+  networkTxQueue.pushIfBelow(std::move(message), kSendQueueLimit);
+  return 1;
+}
+
+std::int32_t autoMessage(const std::uint8_t* text) {
+  std::size_t length = 0;
+  if (linkThreadRunning() && text != nullptr) {
+    length = lineEndLength(text, kHostMessageMax);
+  }
+  if (length == 0) {
+    std::fputs("no valid data", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  return autoTxQueue.pushIfBelow(Message(text, text + length), kSendQueueLimit) ? 1 : 0;
+}
+
+std::int32_t readMessage(std::uint8_t* buffer) {
+  if (buffer == nullptr) return 0;
+  MessageQueue* queue = currentReceiveQueue();
+  if (queue == nullptr) return 0;
+  Message message;
+  if (!queue->takeFront(message)) return 0;
+  const std::size_t limit = message.size() < kHostMessageMax ? message.size() : kHostMessageMax;
+  const std::size_t length = lineEndLength(message.data(), limit);
+  if (length > 0) std::memcpy(buffer, message.data(), length);
+  return static_cast<std::int32_t>(length);
+}
+
+std::int32_t newMessage() {
+  const MessageQueue* queue = currentReceiveQueue();
+  return queue != nullptr && !queue->empty() ? 1 : 0;
+}
+
+std::int32_t isConnected() {
+  return (portIdentified.load() || networkStarted.load()) && linkThreadRunning() ? 1 : 0;
+}
+
+}  // namespace vr::link

@@ -1,0 +1,69 @@
+#pragma once
+// The five process-wide message queues between the host, the engine and the
+// two controller peers (serial and network). A message is a byte vector of at
+// least one byte.
+//
+// Each queue has its own mutex, held only inside the member functions below,
+// so no caller ever holds a queue lock while it writes to a port or socket,
+// and no code path holds two queue locks at once.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace vr::link {
+
+using Message = std::vector<std::uint8_t>;
+
+// Send queues refuse a push when they already hold this many messages.
+inline constexpr std::size_t kSendQueueLimit = 150;
+// The frame parser adds a single frame while the receive queue holds at most
+// 150 messages, so a receive queue can reach 151 (pushIfBelow with this).
+inline constexpr std::size_t kReceiveQueueLimit = 151;
+
+class MessageQueue {
+ public:
+  // Pushes when the queue holds fewer than `limit` messages; the count and
+  // the push happen under one lock. Returns whether it was pushed; a refused
+  // message is left in the caller's hands, not moved from.
+  bool pushIfBelow(Message&& message, std::size_t limit);
+  // Pushes at any count (reassembled chunked messages).
+  void push(Message&& message);
+
+  // Copies the oldest message into `out`, reusing out's storage (no
+  // allocation once `out` has grown to the largest message). False if empty.
+  bool copyFront(Message& out) const;
+  // Moves the oldest message into `out` and removes it. False if empty.
+  bool takeFront(Message& out);
+  // Removes the oldest message, if any.
+  void popFront();
+
+  std::size_t size() const;
+  bool empty() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Message> items_;
+};
+
+// To the serial controller. Filled by sendMessagemmf (host threads and the
+// game-source thread once per tick); emptied by the interface loop, which
+// seals each message and writes it. Limit 150.
+extern MessageQueue controllerTxQueue;
+// To the network peer. Filled by sendMessagemmf; emptied by the multicast
+// sender. Limit 150. The listen thread clears both send queues when the
+// network peer falls silent.
+extern MessageQueue networkTxQueue;
+// Auto messages for either peer. Filled by autoMessagemmf; the interface loop
+// and the multicast sender repeat its front. Limit 150.
+extern MessageQueue autoTxQueue;
+// From the serial controller. Filled by parseFrames on the interface loop;
+// emptied by readMessagemmf.
+extern MessageQueue controllerRxQueue;
+// From the network peer. Filled by parseFrames on the listen thread; emptied
+// by readMessagemmf.
+extern MessageQueue networkRxQueue;
+
+}  // namespace vr::link
