@@ -1,0 +1,47 @@
+#pragma once
+// iRacing: the SDK's mapping "Local\IRSDKMemMapFileName" (a header, a table
+// of variable descriptions and rotating data buffers) and its event
+// "Local\IRSDKDataValidEvent", which we open but never wait on. Everything
+// here is called by the game-source thread only.
+#include <climits>
+#include <cstdint>
+#include <ctime>
+
+#include "engine/game_data.h"
+#include "platform/named_event.h"
+#include "platform/shared_memory.h"
+#include "sources/reader.h"
+
+namespace vr::sources {
+
+inline constexpr const char* kIRacingMapName = "Local\\IRSDKMemMapFileName";
+inline constexpr const char* kIRacingEventName = "Local\\IRSDKDataValidEvent";
+inline constexpr std::int32_t kIRacingNoTick = INT32_MAX;
+inline constexpr std::size_t kIRacingCopySize = 10000;
+
+class IRacingReader : public ReaderCommon {
+ public:
+  // Opens whatever of mapping, view and event is not held yet; true when all
+  // three are held.
+  bool startUp();
+  // Closes the event, unmaps, closes the mapping, forgets the header, the
+  // tick count back to "nothing read", markers cleared. Also resetGame.
+  void shutDown();
+  // connectGame: only with the process running and the mapping present.
+  bool connect();
+  // Once per 2 ms tick while connected. The buffer decoding is not wired in
+  // yet, so it reports no new data.
+  bool read(engine::GameData& data);
+
+  platform::NamedEvent event;
+  platform::SharedMemory mapping;  // its view is the header
+  const std::uint8_t* header = nullptr;
+  std::int32_t lastTickCount = kIRacingNoTick;
+  bool initialised = false;
+  bool openMarker = false;
+  bool openMarker2 = false;  // set and cleared with openMarker
+  std::time_t lastBufferTime = 0;
+  std::uint8_t copy[kIRacingCopySize] = {};
+};
+
+}  // namespace vr::sources

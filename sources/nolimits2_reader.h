@@ -1,0 +1,49 @@
+#pragma once
+// NoLimits 2: its telemetry server on TCP 127.0.0.1:15151. Every message is
+// framed 'N', type (u16 BE), request id (u32 BE), data size (u16 BE), data,
+// 'L'. Detection sends a handshake and waits up to 500 ms for any answer;
+// the connection then sends one telemetry request per tick and takes one
+// reply. All members are called by the game-source thread only.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/game_data.h"
+#include "platform/socket.h"
+#include "sources/reader.h"
+
+namespace vr::sources {
+
+inline constexpr std::uint16_t kNoLimits2Port = 15151;
+inline constexpr std::uint16_t kNl2TypeHandshake = 0;
+inline constexpr std::uint32_t kNl2HandshakeId = 1234;
+inline constexpr std::uint16_t kNl2TypeTelemetryRequest = 5;
+inline constexpr std::uint32_t kNl2TelemetryId = 3243;
+inline constexpr std::size_t kNl2RequestSize = 10;
+inline constexpr std::size_t kNl2ReplyCapacity = 1000;
+
+// A request with no data: 'N', type, id, size 0, 'L' (10 bytes).
+void buildNl2Request(std::uint16_t type, std::uint32_t requestId,
+                     std::uint8_t (&out)[kNl2RequestSize]);
+
+class NoLimits2Reader : public ReaderCommon {
+ public:
+  // Detection: connect, send the handshake, wait 500 ms for a readable
+  // socket, close. Prints its failures like perror().
+  bool handshake(const char* ipv4);
+  // connectGame: the reading connection, non-blocking.
+  bool connect();
+  // Once per 2 ms tick: sends the telemetry request and takes one waiting
+  // reply into `reply` (replyLength bytes). The reply's decoding is not
+  // wired in yet, so it reports no new data.
+  bool read(engine::GameData& data);
+  // resetGame: clear the connected marker, close, release the library.
+  void reset();
+
+  platform::SocketHandle socket = platform::kInvalidSocket;
+  std::int32_t connectedMarker = 0;
+  std::int32_t lastFrame = 0;
+  std::uint8_t reply[kNl2ReplyCapacity] = {};
+  int replyLength = 0;
+};
+
+}  // namespace vr::sources

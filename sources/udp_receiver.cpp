@@ -1,0 +1,145 @@
+#include "sources/udp_receiver.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/ipv4_interfaces.h"
+
+namespace vr::sources {
+
+namespace {
+
+// Datagrams from rejected senders taken per receive() call before it reports
+// "none waiting": enough that a stray one costs the game no tick, bounded so
+// that a flood cannot hold the 2 ms tick.
+constexpr int kMaxRejectsPerReceive = 16;
+
+}  // namespace
+
+bool senderAccepted(std::uint32_t sender, const AcceptedNet* nets, std::size_t count) {
+  if ((sender >> 24) == 127) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t mask = nets[i].netmask;
+    if (mask == 0) {
+      if (sender == nets[i].address) return true;
+    } else if ((sender & mask) == (nets[i].address & mask)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+UdpReceiver::UdpReceiver() { log_.info("Udp class init"); }
+
+bool UdpReceiver::open(int port) {
+  log_.info("Opening port: " + std::to_string(port));
+  lastResult = platform::socketLibraryStart();
+  if (lastResult != 0) {
+    log_.error("WSAStartup failed with error: " + std::to_string(lastResult));
+    return false;
+  }
+  socket = platform::udpSocket();
+  if (socket == platform::kInvalidSocket) {
+    log_.error("Socket creation failed with error: " + std::to_string(platform::lastSocketError()));
+    platform::socketLibraryRelease();
+    return false;
+  }
+  if (!platform::setNonBlocking(socket)) {
+    log_.error("Setting non-blocking mode failed with error: " +
+               std::to_string(platform::lastSocketError()));
+    platform::closeSocket(socket);
+    socket = platform::kInvalidSocket;
+    platform::socketLibraryRelease();
+    return false;
+  }
+  if (!platform::bindAnyInterface(socket, static_cast<std::uint16_t>(port))) {
+    log_.error("Binding socket failed with error: " + std::to_string(platform::lastSocketError()));
+    platform::closeSocket(socket);
+    socket = platform::kInvalidSocket;
+    platform::socketLibraryRelease();
+    return false;
+  }
+  // The sender filter's view of the network, taken once per connection.
+  netCount_ = 0;
+  for (const auto& i : platform::ipv4Interfaces()) {
+    if (netCount_ == kMaxAcceptedNets) break;
+    nets_[netCount_++] = AcceptedNet{i.address, i.netmask};
+  }
+  log_.info("Port " + std::to_string(port) + " opened successfully.");
+  return true;
+}
+
+int UdpReceiver::probe(int port) {
+  lastResult = platform::socketLibraryStart();
+  if (lastResult != 0) {
+    std::printf("WSAStartup failed with error: %d\n", lastResult);
+    return dataSeen;
+  }
+  socket = platform::udpSocket();
+  if (socket == platform::kInvalidSocket) {
+    std::printf("socket failed with error: %ld\n", static_cast<long>(platform::lastSocketError()));
+    platform::socketLibraryRelease();
+    return dataSeen;
+  }
+  if (!platform::setNonBlocking(socket)) {
+    std::printf("ioctl Socket failed with error: %ld\n",
+                static_cast<long>(platform::lastSocketError()));
+    platform::closeSocket(socket);
+    socket = platform::kInvalidSocket;
+    platform::socketLibraryRelease();
+    return dataSeen;
+  }
+  if (!platform::bindAnyInterface(socket, static_cast<std::uint16_t>(port))) {
+    std::printf("bind socket failed with error: %ld\n",
+                static_cast<long>(platform::lastSocketError()));
+    platform::closeSocket(socket);
+    socket = platform::kInvalidSocket;
+    platform::socketLibraryRelease();
+    return dataSeen;
+  }
+  const int ready = platform::waitReadable(socket, 0, 20000);
+  if (ready > 0) {
+    addressLength = 16;
+    // Only whether somebody sends matters here; the content is not looked at.
+    if (platform::receiveDatagram(socket, buffer, kProbeReceiveSize, &senderAddress,
+                                  &senderPort) < 0)
+      std::printf("Recv failed: %ld\n", static_cast<long>(platform::lastSocketError()));
+    dataSeen = 1;
+  } else if (ready == 0) {
+    dataSeen = 0;
+  }
+  lastResult = platform::closeSocket(socket);
+  if (lastResult != 0)
+    std::printf("Closesocket failed with error: %d\n", platform::lastSocketError());
+  socket = platform::kInvalidSocket;
+  platform::socketLibraryRelease();
+  return dataSeen;
+}
+
+// The handle is forgotten once closed: the number may already belong to a
+// new socket or file of another component, and a second close (a reset after
+// a failed open) must not close that. Without a socket there is no library
+// start to balance either, so nothing is released then.
+int UdpReceiver::close() {
+  if (socket != platform::kInvalidSocket) {
+    lastResult = platform::closeSocket(socket);
+    socket = platform::kInvalidSocket;
+    platform::socketLibraryRelease();
+  }
+  log_.info("Port closed.");
+  return 0;
+}
+
+int UdpReceiver::receive() {
+  for (int rejects = 0; rejects < kMaxRejectsPerReceive; ++rejects) {
+    addressLength = 16;
+    const int n = platform::receiveDatagram(socket, buffer, kReceiveBufferSize, &senderAddress,
+                                            &senderPort);
+    if (n <= 0) return 0;
+    if (senderAccepted(senderAddress, nets_, netCount_)) return n;
+    ++rejected_;
+  }
+  return 0;
+}
+
+}  // namespace vr::sources
