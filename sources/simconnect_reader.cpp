@@ -1,0 +1,147 @@
+#include "sources/simconnect_reader.h"
+
+#include "sources/decode_util.h"
+#include "sources/gravity.h"
+
+namespace vr::sources {
+
+namespace {
+
+struct Datum {
+  const char* name;
+  const char* unit;
+  std::int32_t type;
+};
+
+// Definition 0, in the order the values arrive in an object data record.
+constexpr Datum kDefinition[kSimDataValues] = {
+    {"ACCELERATION BODY X", "meter per second squared", kSimDatumFloat64},
+    {"ACCELERATION BODY Y", "meter per second squared", kSimDatumFloat64},
+    {"ACCELERATION BODY Z", "meter per second squared", kSimDatumFloat64},
+    {"ROTATION ACCELERATION BODY X", "radians per second squared", kSimDatumFloat64},
+    {"ROTATION ACCELERATION BODY Y", "radians per second squared", kSimDatumFloat64},
+    {"ROTATION ACCELERATION BODY Z", "radians per second squared", kSimDatumFloat64},
+    {"VELOCITY BODY X", "meter per second", kSimDatumFloat64},
+    {"VELOCITY BODY Y", "meter per second", kSimDatumFloat64},
+    {"VELOCITY BODY Z", "meter per second", kSimDatumFloat64},
+    {"ROTATION VELOCITY BODY X", "radians per second", kSimDatumFloat64},
+    {"ROTATION VELOCITY BODY Y", "radians per second", kSimDatumFloat64},
+    {"ROTATION VELOCITY BODY Z", "radians per second", kSimDatumFloat64},
+    {"PLANE HEADING DEGREES TRUE", "radians", kSimDatumFloat64},
+    {"PLANE BANK DEGREES", "radians", kSimDatumFloat64},
+    {"PLANE PITCH DEGREES", "radians", kSimDatumFloat64},
+    {"GEAR IS ON GROUND", "Bool", kSimDatumInt64},
+    {"SIM ON GROUND", "Bool", kSimDatumInt64},
+};
+
+struct Subscription {
+  std::uint32_t id;
+  const char* name;
+};
+
+constexpr Subscription kSubscriptions[] = {
+    {kSimEventCrashed, "Crashed"}, {kSimEventQuit, "Quit"}, {kSimEventSimStart, "SimStart"},
+    {kSimEventSimStop, "SimStop"}, {kSimEventSim, "Sim"},
+};
+
+void applyObjectData(std::span<const std::uint8_t> r, engine::GameData& data,
+                     std::int32_t& groundState) {
+  using namespace engine;
+  const auto f = [&](int i) { return loadF64(r, kSimRecDataOffset + 8 * static_cast<std::size_t>(i)); };
+  double* v = data.values;
+  v[lateral_accel] = f(0);
+  v[vertica_accel] = f(1);
+  v[longitu_accel] = f(2);
+  v[lateral_speed] = -f(6);
+  v[vertica_speed] = -f(7);
+  v[longitu_speed] = f(8);
+  v[pitch_speed] = -radToDeg(f(9));
+  v[yaw_speed] = -radToDeg(f(10));
+  v[roll_speed] = -radToDeg(f(11));
+  v[yaw_position] = radToDeg(f(12));
+  v[roll_position] = radToDeg(f(13));
+  v[pitch_position] = -radToDeg(f(14));
+  // Value 15, "GEAR IS ON GROUND", is defined but feeds nothing.
+  const auto simOnGround = static_cast<std::int64_t>(loadU64(r, kSimRecDataOffset + 8 * 16));
+  groundState = simOnGround == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
+                                       engine::GameData& data, std::int32_t& groundState) {
+  if (record.size() < kSimRecKindOffset + 4) return SimRecordAction::ignored;
+  switch (loadU32(record, kSimRecKindOffset)) {
+    case kSimRecException:
+      return SimRecordAction::exception;
+    case kSimRecQuit:
+      return SimRecordAction::quit;
+    case kSimRecEvent:
+      if (record.size() < kSimRecEventIdOffset + 4) return SimRecordAction::ignored;
+      return loadU32(record, kSimRecEventIdOffset) == kSimEventQuit ? SimRecordAction::quit
+                                                                    : SimRecordAction::ignored;
+    case kSimRecObjectData:
+      if (record.size() < kSimDataRecordSize) return SimRecordAction::ignored;
+      if (loadU32(record, kSimRecRequestIdOffset) != 0) return SimRecordAction::ignored;
+      applyObjectData(record, data, groundState);
+      return SimRecordAction::data;
+    default:
+      return SimRecordAction::ignored;
+  }
+}
+
+SimConnectReader::~SimConnectReader() { close(); }
+
+bool SimConnectReader::open(const char* clientName) {
+  if (handle_) close();
+  if (!binding->load()) return false;
+  void* h = nullptr;
+  lastResult = binding->open(&h, clientName, nullptr, 0, nullptr, 0);
+  if (lastResult < 0 || !h) return false;
+  handle_ = h;
+  return true;
+}
+
+bool SimConnectReader::setUp() {
+  if (!handle_) return false;
+  for (const Datum& d : kDefinition)
+    lastResult = binding->addToDataDefinition(handle_, 0, d.name, d.unit, d.type, 0.0f, kSimUnusedDatum);
+  lastResult = binding->requestDataOnSimObject(handle_, 0, 0, 0, kSimPeriodSimFrame, 0, 0, 0, 0);
+  // Only the last subscription's result decides; an earlier failure (a
+  // variable the simulator does not know, say) leaves a usable connection.
+  for (const Subscription& s : kSubscriptions)
+    lastResult = binding->subscribeToSystemEvent(handle_, s.id, s.name);
+  if (lastResult == 0) return true;
+  close();
+  return false;
+}
+
+void SimConnectReader::close() {
+  if (handle_ && binding->loaded()) lastResult = binding->close(handle_);
+  handle_ = nullptr;
+}
+
+bool SimConnectReader::read(engine::GameData& gameData) {
+  data = &gameData;
+  if (!handle_) return false;
+  for (int taken = 0; taken < kSimMaxRecordsPerRead; ++taken) {
+    void* record = nullptr;
+    std::uint32_t size = 0;
+    lastResult = binding->getNextDispatch(handle_, &record, &size);
+    if (lastResult < 0) break;  // queue empty
+    const std::span<const std::uint8_t> bytes =
+        record ? std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(record), size)
+               : std::span<const std::uint8_t>();
+    const SimRecordAction action = decodeSimConnectRecord(bytes, gameData, groundState);
+    if (action == SimRecordAction::exception) break;  // later records wait for the next call
+    if (action == SimRecordAction::quit) {
+      close();
+      return false;
+    }
+  }
+  updateTimeFrame(stopwatch, gameData);
+  addGravity(gameData);
+  return true;
+}
+
+}  // namespace vr::sources
