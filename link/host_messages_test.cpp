@@ -1,0 +1,273 @@
+#include "link/host_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/chunking.h"
+#include "link/frame_codec.h"
+#include "link/link_flags.h"
+#include "link/message_queues.h"
+#include "link/test_bytes.h"
+
+namespace vr::link {
+namespace {
+
+using testing::Bytes;
+using testing::hex;
+
+// The exports work on process-wide state: every test starts from a link
+// with no thread running, no peer and empty queues.
+class HostMessages : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+
+  static void reset() {
+    for (auto* flag : {&interfaceThreadRunning, &listenThreadRunning, &portIdentified, &networkStarted,
+                       &controllerAnswering, &networkPeerActive}) {
+      flag->store(false);
+    }
+    for (auto* q : {&controllerTxQueue, &networkTxQueue, &autoTxQueue, &controllerRxQueue, &networkRxQueue}) {
+      q->clear();
+    }
+  }
+
+  static void fill(MessageQueue& q, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) q.push(Message{0xEE});
+  }
+
+  // The caller's text in a heap block of exactly its size, so a read past its
+  // end is caught under ASan.
+  static std::unique_ptr<std::uint8_t[]> exactText(const Bytes& bytes) {
+    auto p = std::make_unique<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), p.get());
+    return p;
+  }
+};
+
+TEST_F(HostMessages, SendRouting) {
+  struct Case {
+    std::string name;
+    bool interfaceRunning, listenRunning, answering, networkActive;
+    std::size_t controllerFill, networkFill;
+    std::int32_t count;
+    std::int32_t result;
+    bool toController, toNetwork;
+  };
+  const Case cases[] = {
+      {"NoLinkThread", false, false, false, false, 0, 0, 3, -1, false, false},
+      {"NoLinkThreadButPeerFlags", false, false, true, true, 0, 0, 3, -1, false, false},
+      {"CountZero", true, true, false, false, 0, 0, 0, -1, false, false},
+      {"CountNegative", true, false, false, false, 0, 0, -4, -1, false, false},
+      {"NoPeerBothQueues", true, false, false, false, 0, 0, 3, 1, true, true},
+      {"NoPeerListenOnly", false, true, false, false, 0, 0, 3, 1, true, true},
+      {"NoPeerBothFullStillOne", true, false, false, false, 150, 150, 3, 1, false, false},
+      {"NoPeerControllerFull", true, false, false, false, 150, 0, 3, 1, false, true},
+      {"SerialPeer", true, false, true, false, 0, 0, 3, 1, true, false},
+      {"SerialPeer149", true, false, true, false, 149, 0, 3, 1, true, false},
+      {"SerialPeerFull", true, false, true, false, 150, 0, 3, -1, false, false},
+      {"SerialPeerFullNetworkTakesIt", true, true, true, true, 150, 0, 3, 1, false, true},
+      {"SerialPeerFullNetworkFull", true, true, true, true, 150, 150, 3, -1, false, false},
+      {"BothPeersSerialWins", true, true, true, true, 0, 0, 3, 1, true, false},
+      {"NetworkPeer", false, true, false, true, 0, 0, 3, 1, false, true},
+      {"NetworkPeerFull", false, true, false, true, 0, 150, 3, -1, false, false},
+      {"OneByte", true, false, true, false, 0, 0, 1, 1, true, false},
+  };
+  const Bytes bytes = hex("F9 F9 04");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    interfaceThreadRunning = c.interfaceRunning;
+    listenThreadRunning = c.listenRunning;
+    controllerAnswering = c.answering;
+    networkPeerActive = c.networkActive;
+    fill(controllerTxQueue, c.controllerFill);
+    fill(networkTxQueue, c.networkFill);
+
+    EXPECT_EQ(sendMessage(bytes.data(), c.count), c.result);
+    EXPECT_EQ(controllerTxQueue.size(), c.controllerFill + (c.toController ? 1 : 0));
+    EXPECT_EQ(networkTxQueue.size(), c.networkFill + (c.toNetwork ? 1 : 0));
+    const Bytes sent(bytes.begin(), bytes.begin() + std::max(c.count, 0));
+    Message last;
+    for (auto [queue, expected] : {std::pair{&controllerTxQueue, c.toController}, {&networkTxQueue, c.toNetwork}}) {
+      if (!expected) continue;
+      while (queue->takeFront(last)) {
+      }
+      EXPECT_EQ(last, sent);  // the newest entry is our copy
+    }
+  }
+}
+
+TEST_F(HostMessages, SendWithNullBytesIsRefused) {
+  interfaceThreadRunning = true;
+  EXPECT_EQ(sendMessage(nullptr, 4), -1);
+  EXPECT_TRUE(controllerTxQueue.empty());
+  EXPECT_TRUE(networkTxQueue.empty());
+}
+
+TEST_F(HostMessages, AutoMessageTakesTextUpToFirstLineFeedCarriageReturn) {
+  struct Case {
+    std::string name;
+    Bytes text;
+    Bytes queued;  // empty: refused with "no valid data"
+  };
+  Bytes lastPair(4096, 'x');
+  lastPair[4094] = 0x0A;
+  lastPair[4095] = 0x0D;
+  Bytes pairAt4095(4096, 'x');
+  pairAt4095[4095] = 0x0A;  // its carriage return would be byte 4096: never read
+  const Case cases[] = {
+      {"CutAfterPair", hex("41 42 0A 0D 43 44 0A 0D"), hex("41 42 0A 0D")},
+      {"ZeroByteDoesNotEnd", hex("41 00 42 0A 0D"), hex("41 00 42 0A 0D")},
+      {"PairOnly", hex("0A 0D"), hex("0A 0D")},
+      {"ReversedPairOnly", hex("41 0D 0A 42 00 00"), {}},
+      {"PairInLastTwoOf4096", lastPair, lastPair},
+      {"PairStartingAt4096th", pairAt4095, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    interfaceThreadRunning = true;
+    Bytes padded = c.text;
+    // A text without a pair must be readable for 4096 bytes; ReversedPairOnly
+    // is short, so it is padded (with no pair) to that length.
+    if (c.queued.empty() && padded.size() < 4096) padded.resize(4096, 0x00);
+    auto text = exactText(padded);
+    ::testing::internal::CaptureStdout();
+    const std::int32_t result = autoMessage(text.get());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (c.queued.empty()) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(out, "no valid data");
+      EXPECT_TRUE(autoTxQueue.empty());
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(out, "");
+      Message got;
+      ASSERT_TRUE(autoTxQueue.takeFront(got));
+      EXPECT_EQ(got, c.queued);
+    }
+  }
+}
+
+TEST_F(HostMessages, AutoMessageRefusals) {
+  const Bytes text = hex("41 0A 0D");
+  // No link thread: refused with the message.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(autoMessage(text.data()), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no valid data");
+
+  listenThreadRunning = true;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(autoMessage(nullptr), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no valid data");
+
+  // A full queue refuses silently.
+  fill(autoTxQueue, 150);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(autoMessage(text.data()), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(autoTxQueue.size(), 150u);
+}
+
+TEST_F(HostMessages, ReadCutsAtFirstPair) {
+  struct Case {
+    std::string name;
+    Bytes message;
+    std::int32_t length;
+  };
+  Bytes frame38(38, 0x33);
+  frame38[0] = frame38[1] = 0xF8;
+  frame38[10] = 0x0A;
+  frame38[11] = 0x0D;
+  frame38[36] = 0x0A;
+  frame38[37] = 0x0D;
+  Bytes long5000(5000, 0x44);
+  long5000[4094] = 0x0A;
+  long5000[4095] = 0x0D;
+  Bytes pairBeyond(5000, 0x44);
+  pairBeyond[4095] = 0x0A;
+  pairBeyond[4096] = 0x0D;
+  const Case cases[] = {
+      {"PayloadPairShortens", frame38, 12},
+      {"WholeShortMessage", hex("F9 F9 01 00 01 00 0A 0D"), 8},
+      {"LongMessageFirst4096", long5000, 4096},
+      {"PairBeyond4096Discarded", pairBeyond, 0},
+      {"NoPairDiscarded", hex("01 02 03"), 0},
+      {"LoneLineFeedAtEnd", hex("01 0A"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    controllerAnswering = true;
+    controllerRxQueue.push(Message(c.message));
+    auto buffer = std::make_unique<std::uint8_t[]>(kHostMessageMax);  // exactly the promised size
+    EXPECT_EQ(readMessage(buffer.get()), c.length);
+    EXPECT_TRUE(std::equal(buffer.get(), buffer.get() + c.length, c.message.begin()));
+    EXPECT_TRUE(controllerRxQueue.empty());  // taken in every case
+  }
+}
+
+TEST_F(HostMessages, ReadAndNewFollowTheCurrentPeer) {
+  controllerRxQueue.push(Message(hex("01 0A 0D")));
+  networkRxQueue.push(Message(hex("02 02 0A 0D")));
+  std::uint8_t buffer[kHostMessageMax];
+
+  // No peer: nothing is handed out, nothing is taken.
+  EXPECT_EQ(newMessage(), 0);
+  EXPECT_EQ(readMessage(buffer), 0);
+  EXPECT_EQ(controllerRxQueue.size() + networkRxQueue.size(), 2u);
+
+  networkPeerActive = true;
+  controllerAnswering = true;  // the serial side wins
+  EXPECT_EQ(newMessage(), 1);
+  EXPECT_EQ(readMessage(buffer), 3);
+  EXPECT_EQ(newMessage(), 0);  // network messages wait, unseen
+  EXPECT_EQ(readMessage(buffer), 0);
+  EXPECT_EQ(networkRxQueue.size(), 1u);
+
+  controllerAnswering = false;
+  EXPECT_EQ(newMessage(), 1);
+  EXPECT_EQ(readMessage(nullptr), 0);  // a null buffer takes nothing
+  EXPECT_EQ(readMessage(buffer), 4);
+  EXPECT_EQ(buffer[0], 0x02);
+  EXPECT_EQ(newMessage(), 0);
+}
+
+// A frame from the controller, through the parser, to the host.
+TEST_F(HostMessages, ReceivedFrameReachesTheHostWithLineEnd) {
+  controllerAnswering = true;
+  ChunkAssembler assembler(&controllerRxQueue);
+  Bytes stream = testing::withCrc(testing::headed(0xF8, 36));
+  ASSERT_TRUE(parseFrames(stream, controllerRxQueue, assembler));
+  std::uint8_t buffer[kHostMessageMax];
+  ASSERT_EQ(readMessage(buffer), 38);
+  EXPECT_EQ(buffer[36], 0x0A);
+  EXPECT_EQ(buffer[37], 0x0D);
+}
+
+TEST_F(HostMessages, IsConnected) {
+  struct Case {
+    bool identified, networkStarted, interfaceRunning, listenRunning;
+    std::int32_t result;
+  };
+  const Case cases[] = {
+      {false, false, false, false, 0}, {true, false, false, false, 0}, {true, false, true, false, 1},
+      {false, true, false, true, 1},   {false, true, true, false, 1},  {true, true, false, false, 0},
+      {false, false, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.identified << c.networkStarted << c.interfaceRunning << c.listenRunning);
+    portIdentified = c.identified;
+    networkStarted = c.networkStarted;
+    interfaceThreadRunning = c.interfaceRunning;
+    listenThreadRunning = c.listenRunning;
+    EXPECT_EQ(isConnected(), c.result);
+  }
+}
+
+}  // namespace
+}  // namespace vr::link
