@@ -1,0 +1,46 @@
+#pragma once
+// The output fade: after every settings change the output vector glides from
+// what the rig had to the new cues over `fadeTime` milliseconds of tick time.
+//
+// Restarts come from host threads (installs, axis switches, motion-system
+// ready) and from the game-source thread (the loop's reset, a frozen game),
+// while the tick writes cueOutput, fadeSnapshot and the progress. A restart is
+// therefore a request held in the progress word itself: startOutputFade stores
+// kFadeRestartPending, and the next stepOutputFade on the game-source thread
+// takes the snapshot from the previous tick's final outputs, never from a
+// half-computed vector. The tick publishes its new progress with a
+// compare-exchange, so a restart that arrives while it runs stays pending for
+// the next tick and is never lost. Readers see a pending restart as progress 0.
+#include <atomic>
+
+#include "engine/game_data.h"
+
+namespace vr::cueing {
+
+inline constexpr double kFadeRestartPending = -1.0;
+
+struct OutputFade {
+  // 0 at fade start rising to 1 (1 = no fade running); kFadeRestartPending
+  // between a restart request and the tick that takes its snapshot.
+  std::atomic<double> fadeProgress{1.0};
+  std::atomic<double> fadeTime{4000.0};  // ms
+  // cueOutput as the last stepOutputFade left it: the outputs the rig had.
+  // Game-source thread only.
+  double lastOutput[engine::kAxes] = {};
+};
+
+// Any thread, never blocks, never allocates.
+void startOutputFade(OutputFade& fade);
+
+// Game-source thread, once per tick right after runCueTick. frameTimeMs is
+// the measured length of the last tick (the loop stopwatch's interval in ms);
+// a negative or NaN frame time does not advance the fade.
+void stepOutputFade(OutputFade& fade, engine::GameData& data, double frameTimeMs);
+
+// The fade progress as a reader sees it: a pending restart reads as 0.
+double fadeProgressValue(const OutputFade& fade);
+
+// getTransitionStatus: progress x 100 truncated toward zero, at most 100.
+double fadePercent(const OutputFade& fade);
+
+}  // namespace vr::cueing

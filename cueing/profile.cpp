@@ -1,0 +1,47 @@
+#include "cueing/profile.h"
+
+namespace vr::cueing {
+
+void FilterSlot::replace(FilterHandle next) {
+  FilterHandle old = chain.exchange(std::move(next), std::memory_order_acq_rel);
+  // The chain retired before `old` is released here, on this host thread.
+  retired.store(std::move(old), std::memory_order_release);
+}
+
+MotionProfile::MotionProfile(const char* profileName) : name(profileName) {
+  for (auto& a : activeAxes) a.store(true);
+  for (auto& m : beltMix) m.store(0.0);
+  // Every axis starts with a real "VALUE" chain whose valid flag is cleared:
+  // it evaluates to 0 until the host installs a filter.
+  for (auto& slot : filters) {
+    FilterHandle start = parseFilterString("VALUE");
+    start->valid.store(false);
+    slot.chain.store(std::move(start));
+  }
+}
+
+FilterSlot* filterSlot(const ProfilePair& profiles, int profile, int axis) {
+  MotionProfile* p = profiles.get(profile);
+  if (p == nullptr || static_cast<unsigned>(axis) >= static_cast<unsigned>(engine::kAxes)) {
+    return nullptr;
+  }
+  return &p->filters[static_cast<unsigned>(axis)];
+}
+
+bool storeActiveAxis(const ProfilePair& profiles, int profile, int axis, int active) {
+  MotionProfile* p = profiles.get(profile);
+  if (p == nullptr || static_cast<unsigned>(axis) >= static_cast<unsigned>(engine::kAxes)) {
+    return false;
+  }
+  // Only the low byte counts: 256 switches the axis off.
+  p->activeAxes[static_cast<unsigned>(axis)].store((active & 0xFF) != 0);
+  return true;
+}
+
+void setBeltMix(const ProfilePair& profiles, int profile, int index, double value) {
+  MotionProfile* p = profiles.get(profile);
+  if (p == nullptr || static_cast<unsigned>(index) >= static_cast<unsigned>(kBeltMixSize)) return;
+  p->beltMix[static_cast<unsigned>(index)].store(value);
+}
+
+}  // namespace vr::cueing
