@@ -54,6 +54,9 @@ class SimHost {
   bool create();
   void close();
   bool isOpen() const { return block_ != nullptr; }
+  // The block was already there (another simulator of ours, or on Linux one
+  // left by a process that was killed before it could remove the name).
+  bool foundExisting() const { return memory_.alreadyExisted(); }
 
   // Publishes one dispatch record of `size` bytes; at most kSlotBytes.
   // The size may be smaller than the record's kind needs: that is how
