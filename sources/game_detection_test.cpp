@@ -1,0 +1,370 @@
+// Detection, connection, read dispatch and reset against real stand-ins:
+// processes of the games' executable names, UDP senders on loopback, named
+// blocks the test creates, a NoLimits 2 server and our SimConnect double.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/dynamic_library.h"
+#include "platform/named_event.h"
+#include "sources/game_source_set.h"
+#include "sources/testing/game_fixtures.h"
+#include "tests/simconnect_double/sim_channel.h"
+
+namespace vr::sources {
+namespace {
+
+using namespace testing;
+
+// Everything a test makes "run"; stopped (by pid, by join) when it goes.
+struct World {
+  std::vector<std::unique_ptr<GameProcess>> processes;
+  std::vector<std::unique_ptr<UdpSender>> senders;
+  std::vector<std::unique_ptr<GameBlock>> blocks;
+  std::unique_ptr<Nl2Server> nl2;
+  std::unique_ptr<simdouble::SimHost> sim;
+  std::unique_ptr<platform::NamedEvent> event;
+
+  World& process(const std::string& exe) {
+    processes.push_back(std::make_unique<GameProcess>(exe, VR_IDLE_EXE));
+    EXPECT_TRUE(processes.back()->listed()) << exe << " did not start";
+    return *this;
+  }
+  World& udp(std::uint16_t port) {
+    senders.push_back(std::make_unique<UdpSender>(port));
+    return *this;
+  }
+  GameBlock& block(const std::string& name, std::size_t size) {
+    blocks.push_back(std::make_unique<GameBlock>(name, size));
+    EXPECT_TRUE(blocks.back()->ok()) << name;
+    return *blocks.back();
+  }
+  World& simulator() {
+    sim = std::make_unique<simdouble::SimHost>();
+    EXPECT_TRUE(sim->create());
+    return *this;
+  }
+  World& nl2Server() {
+    nl2 = std::make_unique<Nl2Server>(std::vector<std::uint8_t>{'N', 0, 1, 0, 0, 4, 0xD2, 0, 0, 'L'});
+    EXPECT_TRUE(nl2->listening());
+    return *this;
+  }
+  World& namedEvent(const std::string& name) {
+    event = std::make_unique<platform::NamedEvent>();
+    EXPECT_TRUE(event->create(name));
+    return *this;
+  }
+  ~World() {
+    senders.clear();  // stop sending before the processes go
+    processes.clear();
+  }
+};
+
+SimConnectBinding& doubleBinding() {
+  static SimConnectBinding b(
+      (std::filesystem::path(platform::selfExecutablePath()).parent_path() /
+       platform::libraryFileName("SimConnect"))
+          .string());
+  return b;
+}
+
+class Detection : public ::testing::Test {
+ protected:
+  Detection() {
+    CountingClock::reset();
+    set.msfs2020.binding = &doubleBinding();
+    set.msfs2024.binding = &doubleBinding();
+  }
+  ~Detection() override {
+    while (set.resetGame()) {
+    }
+    set.msfs2024.close();
+  }
+
+  int flagsSet() const {
+    int n = 0;
+    for (const auto& f : set.connected) n += f.load() != 0;
+    return n;
+  }
+  std::string name() const {
+    char buf[64];
+    set.gameName(buf);
+    return buf;
+  }
+
+  GameSourceSet set{CountingClock::clock()};
+};
+
+TEST_F(Detection, NothingRunningRunsAllStepsWithSeventeenPauses) {
+  for (auto& f : set.connected) f = 1;  // every step clears its own flag
+  EXPECT_FALSE(set.detectGame());
+  EXPECT_EQ(flagsSet(), 0);
+  EXPECT_EQ(set.getGameID(), -1);
+  EXPECT_EQ(name(), "No Game online");
+  EXPECT_EQ(set.requestedProfile(), -1);
+  EXPECT_EQ(CountingClock::sleeps, 17);
+  EXPECT_EQ(CountingClock::sleptNs, 17 * 10'000'000LL);
+  EXPECT_FALSE(set.connectGame());
+  EXPECT_FALSE(set.readGameData());
+  EXPECT_FALSE(set.resetGame());
+}
+
+// The 1-based probe step of each game.
+int probeStep(int id) {
+  for (int i = 0; i < kGameCount; ++i)
+    if (kPreferenceOrder[i] == id) return i + 1;
+  return 0;
+}
+
+struct GameCase {
+  int id;
+  const char* name;
+  std::function<void(World&)> start;
+  // Whether the game's source is held after connectGame.
+  std::function<bool(GameSourceSet&)> held;
+};
+
+bool portHeld(std::uint16_t port) {
+  platform::socketLibraryStart();
+  auto s = platform::udpSocket();
+  const bool free = platform::bindAnyInterface(s, port);
+  platform::closeSocket(s);
+  platform::socketLibraryRelease();
+  return !free;
+}
+
+std::vector<GameCase> gameCases() {
+  return {
+      {kXPlane, "Xplane", [](World& w) { w.process("X-Plane.exe").udp(4321); },
+       [](GameSourceSet&) { return portHeld(4321); }},
+      {kDcs, "DCS", [](World& w) { w.process("DCS64.exe").udp(4124); },
+       [](GameSourceSet&) { return portHeld(4124); }},
+      {kMsfs2020, "MSFS2020", [](World& w) { w.simulator().process("FlightSimulator.exe"); },
+       [](GameSourceSet& s) { return s.msfs2020.hasConnection(); }},
+      {kMsfs2024, "MSFS2024", [](World& w) { w.simulator().process("FlightSimulator2024.exe"); },
+       [](GameSourceSet& s) { return s.msfs2024.hasConnection() && !s.msfs2020.hasConnection(); }},
+      {kAssettoCorsa, "AssettoCorsa/Comp.",
+       [](World& w) { w.block("Local\\acpmf_graphics", 1320).put<std::int32_t>(4, 2); },
+       [](GameSourceSet& s) {
+         return s.assettoCorsa.physics.view() && s.assettoCorsa.graphics.view();
+       }},
+      {kAssettoCorsaEvo, "AssettoCorsaEvo", [](World& w) { w.process("AssettoCorsaEVO.exe"); },
+       [](GameSourceSet& s) { return s.assettoCorsaEvo.physics.view() != nullptr; }},
+      {kRaceRoom, "RaceRoom",
+       [](World& w) {
+         w.process("RRRE.exe");
+         w.block("$R3E", 39320);
+       },
+       [](GameSourceSet& s) { return s.raceRoom.shm.mapped == 1 && s.raceRoom.shm.active == 1; }},
+      {kDirtRally2, "DirtRally2", [](World& w) { w.udp(20778); },
+       [](GameSourceSet&) { return portHeld(20778); }},
+      {kCondor2, "Condor2", [](World& w) { w.udp(55278); },
+       [](GameSourceSet&) { return portHeld(55278); }},
+      {kF1, "F1-2023-24", [](World& w) { w.process("F1_24_64.exe").udp(20777); },
+       [](GameSourceSet&) { return portHeld(20777); }},
+      {kNoLimits2, "NoLimits2", [](World& w) { w.nl2Server(); },
+       [](GameSourceSet& s) {
+         return s.noLimits2.connectedMarker == 1 && s.noLimits2.socket != platform::kInvalidSocket;
+       }},
+      {kPCars2, "PCAR2/Automobilista2", [](World& w) { w.block("$pcars2$", 20700); },
+       [](GameSourceSet& s) { return s.pcars2.shm.mapped == 1; }},
+      {kIRacing, "iRacing",
+       [](World& w) {
+         w.process("Iracing.exe").namedEvent("Local\\IRSDKDataValidEvent");
+         w.block("Local\\IRSDKMemMapFileName", 4096);
+       },
+       [](GameSourceSet& s) { return s.iracing.initialised && s.iracing.openMarker; }},
+      {kWrc, "WRC23", [](World& w) { w.udp(20788); },
+       [](GameSourceSet&) { return portHeld(20788); }},
+      {kBeamNg, "BeamNG", [](World& w) { w.udp(4444); },
+       [](GameSourceSet&) { return portHeld(4444); }},
+      {kLfs, "LFS", [](World& w) { w.process("LFS.exe").udp(4123); },
+       [](GameSourceSet&) { return portHeld(4123); }},
+      {kRFactor2, "rFactor2",
+       [](World& w) {
+         w.process("rFactor2.exe");
+         w.block("Local\\Vellorapid_rf2_data", 1888).put<std::int32_t>(0, 0);
+       },
+       [](GameSourceSet& s) { return s.rfactor2.mapped == 1 && s.rfactor2.block.view(); }},
+      {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("eurotrucks2.exe"); },
+       [](GameSourceSet& s) { return s.truckSim.block.view() != nullptr; }},
+  };
+}
+
+TEST_F(Detection, EachGameIsFoundAtItsStepThenConnectedAndReleased) {
+  for (const auto& c : gameCases()) {
+    SCOPED_TRACE(c.name);
+    CountingClock::reset();
+    World world;
+    c.start(world);
+    ASSERT_TRUE(set.detectGame());
+    EXPECT_EQ(set.getGameID(), c.id);
+    EXPECT_EQ(flagsSet(), 1);
+    EXPECT_EQ(name(), c.name);
+    EXPECT_EQ(CountingClock::sleeps, probeStep(c.id) - 1) << "one pause per failed step";
+
+    ::testing::internal::CaptureStdout();
+    const bool connected = set.connectGame();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(c.held(set));
+    EXPECT_TRUE(set.resetGame());
+    EXPECT_EQ(set.getGameID(), -1);
+    EXPECT_FALSE(c.held(set)) << "released by the reset";
+  }
+}
+
+struct Absent {
+  const char* what;
+  std::function<void(World&)> start;
+};
+
+TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {
+  const Absent cases[] = {
+      {"X-Plane in other letter case", [](World& w) { w.process("x-plane.exe").udp(4321); }},
+      {"X-Plane not sending", [](World& w) { w.process("X-Plane.exe"); }},
+      {"datagrams on 4321 without X-Plane", [](World& w) { w.udp(4321); }},
+      {"DCS not sending", [](World& w) { w.process("DCS.exe"); }},
+      {"datagrams on 4124 without DCS", [](World& w) { w.udp(4124); }},
+      {"Assetto Corsa in its menus",
+       [](World& w) { w.block("Local\\acpmf_graphics", 1320).put<std::int32_t>(4, 1); }},
+      {"RaceRoom block without the game", [](World& w) { w.block("$R3E", 39320); }},
+      {"RaceRoom without its block", [](World& w) { w.process("RRRE64.exe"); }},
+      {"F1 datagrams without the game", [](World& w) { w.udp(20777); }},
+      {"LFS datagrams without the game", [](World& w) { w.udp(4123); }},
+      {"iRacing without its block", [](World& w) { w.process("iRacingSim64DX11.exe"); }},
+      {"rFactor 2 without the plug-in's block", [](World& w) { w.process("rFactor2.exe"); }},
+      {"rFactor 2 block without the game",
+       [](World& w) { w.block("Local\\Vellorapid_rf2_data", 1888); }},
+      {"MSFS 2020 simulator without its process", [](World& w) { w.simulator(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    c.start(world);
+    EXPECT_FALSE(set.detectGame());
+    EXPECT_EQ(flagsSet(), 0);
+    EXPECT_FALSE(set.msfs2020.hasConnection());
+    set.msfs2024.close();
+  }
+}
+
+TEST_F(Detection, Msfs2024KeepsItsConnectionAndIsSkippedWhileHeld) {
+  World world;
+  world.simulator();
+  EXPECT_FALSE(set.detectGame());
+  EXPECT_FALSE(set.msfs2020.hasConnection()) << "step 3 closes what it opened";
+  EXPECT_TRUE(set.msfs2024.hasConnection()) << "step 4 keeps it";
+  world.sim->clearLog();
+  world.process("FlightSimulator2024.exe");
+  EXPECT_FALSE(set.detectGame()) << "while held the step fails at once";
+  const std::string log = world.sim->callLog();
+  // Only step 3 opened (and closed) a connection in this pass.
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  set.msfs2024.close();
+  EXPECT_TRUE(set.detectGame());
+  EXPECT_EQ(set.getGameID(), kMsfs2024);
+}
+
+TEST_F(Detection, ASurvivingFlagIsActedOnAfterTheEarlierGame) {
+  World world;
+  world.udp(20778);
+  ASSERT_TRUE(set.detectGame());
+  ASSERT_EQ(set.getGameID(), kDirtRally2);
+  {
+    // Another program takes the port between detection and connection.
+    platform::socketLibraryStart();
+    auto blocker = platform::udpSocket();
+    ASSERT_TRUE(platform::bindAnyInterface(blocker, 20778));
+    EXPECT_FALSE(set.connectGame());
+    platform::closeSocket(blocker);
+    platform::socketLibraryRelease();
+  }
+  EXPECT_TRUE(set.connected[kDirtRally2]) << "a failed connection leaves the flag";
+
+  world.process("X-Plane.exe").udp(4321);
+  ASSERT_TRUE(set.detectGame());
+  EXPECT_TRUE(set.connected[kXPlane]);
+  EXPECT_TRUE(set.connected[kDirtRally2]) << "step 8 did not run this pass";
+  EXPECT_EQ(set.getGameID(), kXPlane);
+  EXPECT_EQ(name(), "Xplane");
+  ASSERT_TRUE(set.connectGame());
+  EXPECT_TRUE(portHeld(4321));
+  EXPECT_FALSE(portHeld(20778));
+
+  // A 42-byte X-Plane datagram with set 17: the dispatch reaches X-Plane.
+  std::uint8_t dgram[42] = {'D', 'A', 'T', 'A', '*', 17};
+  const float pitch = 1.111f;
+  std::memcpy(dgram + 9, &pitch, 4);
+  sendDatagramTo(4321, dgram, sizeof dgram);
+  bool got = false;
+  for (int i = 0; i < 200 && !got; ++i) {
+    got = set.readGameData();
+    if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(got);
+  EXPECT_NEAR(set.data.values[engine::pitch_position], 1.111, 1e-6);
+
+  EXPECT_TRUE(set.resetGame());
+  EXPECT_FALSE(portHeld(4321));
+  EXPECT_EQ(set.getGameID(), kDirtRally2);
+  EXPECT_TRUE(set.resetGame());
+  EXPECT_EQ(set.getGameID(), -1);
+  EXPECT_FALSE(set.resetGame());
+}
+
+TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
+  const char* expected[kGameCount] = {
+      "Xplane", "DCS", "MSFS2020", "AssettoCorsa/Comp.", "RaceRoom", "DirtRally2",
+      "Condor2", "F1-2023-24", "NoLimits2", "PCAR2/Automobilista2", "iRacing", "WRC23",
+      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT"};
+  GameSourceSet set{CountingClock::clock()};
+  for (int id = 0; id < kGameCount; ++id) {
+    set.clearAllFlags();
+    set.connected[id] = 1;
+    char buf[kGameNameCapacity + 8];
+    std::memset(buf, 0x7F, sizeof buf);
+    set.gameName(buf);
+    EXPECT_STREQ(buf, expected[id]);
+    EXPECT_EQ(set.getGameID(), id);
+    for (std::size_t k = std::strlen(buf) + 1; k < sizeof buf; ++k)
+      ASSERT_EQ(buf[k], 0x7F) << "wrote past the name of " << id;
+    EXPECT_LE(std::strlen(buf) + 1, static_cast<std::size_t>(kGameNameCapacity));
+  }
+}
+
+TEST(GameOrder, TheFirstSetFlagInPreferenceOrderWins) {
+  GameSourceSet set{CountingClock::clock()};
+  // Set flags from the back of the order; each time the new one wins.
+  for (int i = kGameCount - 1; i >= 0; --i) {
+    set.connected[kPreferenceOrder[i]] = 1;
+    EXPECT_EQ(set.getGameID(), kPreferenceOrder[i]);
+  }
+  set.clearAllFlags();
+  set.connected[kTruckSim] = 1;
+  set.connected[kRFactor2] = 1;
+  set.connected[kAssettoCorsaEvo] = 1;
+  set.connected[kRaceRoom] = 1;
+  EXPECT_EQ(set.getGameID(), kAssettoCorsaEvo) << "16 ranks before 4";
+  set.connected[kMsfs2024] = 1;
+  set.connected[kAssettoCorsa] = 1;
+  EXPECT_EQ(set.getGameID(), kMsfs2024) << "15 ranks before 3";
+}
+
+TEST(GameOrder, RequestedProfileIsTheGroundStateOfTheFirstConnectedGame) {
+  GameSourceSet set{CountingClock::clock()};
+  EXPECT_EQ(set.requestedProfile(), -1);
+  set.connected[kCondor2] = 1;
+  EXPECT_EQ(set.requestedProfile(), 0);
+  set.connected[kMsfs2024] = 1;
+  set.msfs2024.groundState = 1;
+  EXPECT_EQ(set.requestedProfile(), 1);
+  set.connected[kXPlane] = 1;
+  EXPECT_EQ(set.requestedProfile(), 0);
+}
+
+}  // namespace
+}  // namespace vr::sources
