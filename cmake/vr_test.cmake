@@ -1,0 +1,74 @@
+# vr_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LOCKS <resource locks...>]
+#             [NO_MAIN] [TIMEOUT <s>] [LABELS <labels...>])
+#
+# One executable per call, run as one CTest test. Natively it runs directly;
+# in the Windows build CTest runs it through the cross-compiling emulator
+# (wine) inside this build directory's Wine prefix, which the wine_prefix
+# fixture creates once and whose wineserver it ends after the last test.
+set(VR_SCRATCH ${CMAKE_BINARY_DIR}/scratch)
+file(MAKE_DIRECTORY ${VR_SCRATCH}/home/Documents)
+
+if(WIN32)
+  set(VR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(VR_TEST_ENV
+    WINEPREFIX=${VR_WINEPREFIX}
+    WINEDEBUG=-all
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    HOME=${VR_SCRATCH}/home)
+else()
+  set(VR_TEST_ENV
+    HOME=${VR_SCRATCH}/home
+    XDG_DOCUMENTS_DIR=${VR_SCRATCH}/home/Documents)
+endif()
+
+function(vr_add_test name)
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS;ARGS" ${ARGN})
+  # A test registered before its sources exist (work in progress in the
+  # tree) is left out rather than breaking the whole configure.
+  foreach(src ${T_SOURCES})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(WARNING "test ${name}: ${src} is missing; test skipped")
+      return()
+    endif()
+  endforeach()
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main gmock)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${VR_TEST_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
+endfunction()
+
+# For tests whose command is a script or a tool rather than one gtest program.
+function(vr_add_script_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LOCKS;LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${VR_TEST_ENV}")
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
+endfunction()

@@ -1,0 +1,59 @@
+#include "engine/error_log.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "platform/clock.h"
+#include "platform/folders.h"
+
+namespace vr::engine {
+
+namespace {
+
+std::tm localNow() {
+  return platform::localTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
+}  // namespace
+
+std::string ErrorLog::logFolder() {
+  std::string docs;
+  if (!platform::documentsFolder(docs)) return {};
+  return docs + platform::pathSeparator() + "vellorapid";
+}
+
+ErrorLog::ErrorLog() {
+  const std::string folder = logFolder();
+  if (folder.empty()) {
+    std::cerr << "Failed to retrieve the Documents path" << std::endl;
+    return;
+  }
+  (void)platform::makeDirectory(folder);  // exists already, or cannot be made: the open decides
+  // Lines end in CR LF on every platform. Binary mode with an explicit CR LF
+  // writes exactly the bytes a Windows text-mode stream would.
+  file_.open(folder + platform::pathSeparator() + "errorlog.txt",
+             std::ios::out | std::ios::app | std::ios::binary);
+  if (!file_.is_open()) std::cerr << "Failed to open log file" << std::endl;
+}
+
+std::string ErrorLog::formatLine(const char* level, const std::tm& local, const std::string& message) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(level) + " [" + stamp + "] " + message;
+}
+
+void ErrorLog::info(const std::string& message) { write("[INFO]", message); }
+
+void ErrorLog::error(const std::string& message) { write("[ERROR]", message); }
+
+void ErrorLog::write(const char* level, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_.is_open()) {
+    std::cerr << "Log failed: Unable to write to log file." << std::endl;
+    return;
+  }
+  file_ << formatLine(level, localNow(), message) << "\r\n";
+  file_.flush();
+}
+
+}  // namespace vr::engine

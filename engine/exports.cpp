@@ -1,0 +1,207 @@
+// Every extern "C" export of the library: thin shims over the engine and the
+// subsystems. No exception may cross a plain export (it would terminate a C
+// host), so each shim catches what the call below it may throw.
+#include <cstring>
+#include <exception>
+
+#include "engine/error_log.h"
+#include "engine/game_data.h"
+#include "engine/motion_engine.h"
+#include "include/vellorapid.h"
+#include "link/host_messages.h"
+
+using vr::engine::MotionEngine;
+
+namespace {
+
+template <class F, class R>
+R guarded(R fallback, F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return fallback;
+  }
+}
+
+template <class F>
+void guarded(F&& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+MotionEngine& engine() { return MotionEngine::instance(); }
+
+}  // namespace
+
+extern "C" {
+
+// ---- engine core
+
+void startGamesource_Thread(void) {
+  guarded([] {
+    if (!engine().startGamesourceThread()) {
+      vr::engine::ErrorLog log;
+      log.error("Unable to create the game-source thread: resource temporarily unavailable");
+    }
+  });
+}
+
+void stopGamesource_Thread(void) {
+  guarded([] { engine().stopGamesourceThread(); });
+}
+
+void setTimerPrecision(int precision) {
+  guarded([&] { engine().setTimerPrecision(precision); });
+}
+
+void setMotionsystemready(int ready) {
+  guarded([&] { engine().setMotionsystemready(ready); });
+}
+
+int getGameDataCount(void) {
+  return guarded(0, [] {
+    (void)engine();
+    return vr::engine::kChannelNames;
+  });
+}
+
+void getGameData(double** data, int* count) {
+  guarded([&] {
+    *data = engine().gameSources.data.values;
+    *count = vr::engine::kValueSlots;
+  });
+}
+
+void getGameDataNames(const char* const** names, int* count) {
+  guarded([&] {
+    (void)engine();
+    *names = vr::engine::channelNames;
+    *count = vr::engine::kValueSlots;
+  });
+}
+
+void getOutputData(unsigned char* frame36) {
+  guarded([&] {
+    MotionEngine& e = engine();
+    if (frame36) std::memcpy(frame36, e.controllerFrame, sizeof e.controllerFrame);
+  });
+}
+
+double getGameTimeFrame(void) {
+  return guarded(0.0, [] { return engine().gameSources.data.timeFrame; });
+}
+
+double getMotionDataTimeFrame(void) {
+  return guarded(0.0, [] { return engine().loopStopwatch.intervalMs(); });
+}
+
+// ---- controller link: host messages (process-wide link state, never the engine)
+
+int sendMessagemmf(const unsigned char* data, int count) {
+  return guarded(-1, [&] { return vr::link::sendMessage(data, count); });
+}
+
+int autoMessagemmf(const char* text) {
+  return guarded(0, [&] { return vr::link::autoMessage(reinterpret_cast<const unsigned char*>(text)); });
+}
+
+int readMessagemmf(unsigned char* buffer4096) {
+  return guarded(0, [&] { return vr::link::readMessage(buffer4096); });
+}
+
+int newMessagemmf(void) {
+  return guarded(0, [] { return vr::link::newMessage(); });
+}
+
+int isConnected(void) {
+  return guarded(0, [] { return vr::link::isConnected(); });
+}
+
+// ---- profiles, cue computation, output fade
+
+int setcheckFilterstring(int profile, int axis, const char* filter) {
+  return guarded(0, [&] {
+    auto ctx = engine().cueContext();
+    return vr::cueing::installFilterString(ctx, profile, axis, filter) ? 1 : 0;
+  });
+}
+
+void setActiveAxis(int profile, int axis, int active) {
+  guarded([&] {
+    auto ctx = engine().cueContext();
+    vr::cueing::setActiveAxis(ctx, profile, axis, active);
+  });
+}
+
+void setBelt_Mix(int profile, int index, double value) {
+  guarded([&] { vr::cueing::setBeltMix(engine().cueContext().profiles, profile, index, value); });
+}
+
+int getactiveProfil(void) {
+  return guarded(0, [] { return static_cast<int>(engine().transition.activeProfile.load()); });
+}
+
+double getProfilAirTransitionStatus(void) {
+  return guarded(0.0, [] { return vr::cueing::weightPercent(engine().transition.airWeight.load()); });
+}
+
+double getProfilGrdTransitionStatus(void) {
+  return guarded(0.0, [] { return vr::cueing::weightPercent(engine().transition.groundWeight.load()); });
+}
+
+void getMotionCueData(int which, double** data, int* count) {
+  guarded([&] {
+    double* array = vr::cueing::cueArray(engine().gameSources.data, which);
+    if (array == nullptr) return;  // unknown which: both outputs untouched
+    if (data) *data = array;
+    if (count) *count = vr::engine::kAxes;
+  });
+}
+
+double getTransitionStatus(void) {
+  return guarded(0.0, [] { return vr::cueing::fadePercent(engine().fade); });
+}
+
+void SetInputDofLimitValue(unsigned int axis, double min, double max) {
+  guarded([&] { vr::cueing::setInputDofLimit(engine().inputLimits, axis, min, max); });
+}
+
+void SetRigDofLimitValue(int axis, double min, double max) {
+  guarded([&] { vr::cueing::setRigDofLimit(engine().rigLimits, axis, min, max); });
+}
+
+// ---- snapshots
+
+double* GetCalculationSnapshots(int* count) {
+  return guarded(static_cast<double*>(nullptr), [&]() -> double* {
+    if (count == nullptr) return nullptr;  // nowhere to report: leave the history as it is
+    MotionEngine& e = engine();
+    return static_cast<double*>(
+        vr::cueing::takeSnapshots(e.calculationHistory, e.calculationHistoryLock, count));
+  });
+}
+
+double* GetAccelerationSnapshots(int* count) {
+  return guarded(static_cast<double*>(nullptr), [&]() -> double* {
+    if (count == nullptr) return nullptr;
+    MotionEngine& e = engine();
+    return static_cast<double*>(
+        vr::cueing::takeSnapshots(e.accelerationHistory, e.accelerationHistoryLock, count));
+  });
+}
+
+// Releases either getter's block; never touches the engine.
+void FreeCalculationSnapshots(void* snapshots) { vr::cueing::freeSnapshots(snapshots); }
+
+// One entry point under two names. The Windows export list maps the second
+// name onto the first; this alias gives the Linux library the same single
+// address.
+void FreeAccelerationSnapshots(void* snapshots) __attribute__((alias("FreeCalculationSnapshots")));
+
+double* GetPositionSnapshot(void) {
+  return guarded(static_cast<double*>(nullptr), [] { return engine().positionSnapshot.v; });
+}
+
+}  // extern "C"

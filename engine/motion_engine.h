@@ -1,0 +1,106 @@
+#pragma once
+// The one process-wide engine object. Every engine export reaches it through
+// MotionEngine::instance(); the controller-link, network and WindSerial
+// exports never build it. Members are declared in the order their start
+// values are defined, and destroyed in reverse: windOutput goes last.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "cueing/cue_computation.h"
+#include "cueing/profile.h"
+#include "cueing/rig_pose.h"
+#include "cueing/snapshots.h"
+#include "engine/stopwatch.h"
+#include "platform/thread.h"
+#include "sources/game_source_set.h"
+#include "wind/wind_serial.h"
+
+namespace vr::engine {
+
+using LimitPair = cueing::DofLimit;
+
+class MotionEngine {
+ public:
+  // Built by the first call, once even when several host threads call at
+  // the same time; a construction that throws is retried by the next call.
+  static MotionEngine& instance();
+
+  MotionEngine();
+  ~MotionEngine();
+  MotionEngine(const MotionEngine&) = delete;
+  MotionEngine& operator=(const MotionEngine&) = delete;
+
+  // Host threads. False when the system could not create the thread; the
+  // engine is then left so that a later start tries again.
+  bool startGamesourceThread();
+  void stopGamesourceThread();
+  void setTimerPrecision(int precision);
+  void setMotionsystemready(int ready);
+
+  // 1
+  WindSerial windOutput;
+  // 2-6
+  cueing::SnapshotHistory<cueing::CalculationSnapshot> calculationHistory;
+  cueing::CalculationSnapshot positionSnapshot;
+  std::mutex calculationHistoryLock;
+  cueing::SnapshotHistory<cueing::AccelerationSnapshot> accelerationHistory;
+  std::mutex accelerationHistoryLock;
+  // 7-11
+  std::atomic<bool> gameConnected{false};
+  std::atomic<bool> loopRunning{false};
+  std::atomic<bool> outputHold{true};
+  std::atomic<bool> motionSystemReady{false};
+  std::atomic<bool> motionCancelActive{false};
+  // 12
+  Stopwatch loopStopwatch;
+  // 13
+  sources::GameSourceSet gameSources;
+  // 14
+  cueing::RigPose rigPose;
+  // 15, 16
+  cueing::MotionProfile profileAir{"Profil AIR"};
+  cueing::MotionProfile profileGround{"Profil GROUND"};
+  // 17, 18
+  cueing::DofLimitTable rigLimits;
+  cueing::DofLimitTable inputLimits;
+  // 19: fadeProgress, fadeTime
+  cueing::OutputFade fade;
+  // 20: transitionRunning, activeProfile, airWeight, groundWeight, transitionTime
+  cueing::ProfileTransition transition;
+  // 21, 22
+  std::int32_t staleTicks = 0;
+  std::int32_t frozenTicks = 0;
+  // 23
+  std::uint8_t controllerFrame[36] = {};
+  // 24
+  platform::Thread loopThread;
+
+  // The fade start used by settings changes (host threads) and the loop.
+  void startOutputFade();
+
+  // The members the cue computation and the recorder work on, as the
+  // reference bundles they take (cheap to build, no allocation).
+  cueing::CueContext cueContext();
+  cueing::SnapshotContext snapshotContext();
+
+  // Steps of one tick, game-source thread only, once per 2 ms tick.
+  void runCueTick();
+  void stepOutputFade();
+  void recordSnapshots();
+  void sendControllerFrame();
+  // The rig-pose block the reset opens whether or not motion cancel is on.
+  void openRigPoseBlock();
+
+ private:
+  std::mutex lifecycleLock_;  // start and stop from several host threads
+};
+
+// Thread body of the game-source loop (game-source thread only).
+void gameSourceLoop(MotionEngine& engine);
+// The reset at thread start and when the telemetry has stopped.
+void dropGameSource(MotionEngine& engine);
+
+}  // namespace vr::engine

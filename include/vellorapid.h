@@ -1,0 +1,164 @@
+/*
+ * Vellorapid motion engine: the library's whole surface toward a host.
+ *
+ * Load the library by name (LoadLibraryA("vellorapid.dll") on Windows,
+ * dlopen("libvellorapid.so") on Linux) and resolve these names with
+ * GetProcAddress / dlsym, or link the import library vellorapid.lib.
+ * Every plain function uses the platform's standard 64-bit calling
+ * convention and may be called from any thread, in any order; "bool" results
+ * are 32-bit ints (1 / 0) unless declared bool (one byte).
+ *
+ * The WindSerial class at the end is C++ only and ABI-compatible only with
+ * hosts built by the same compiler as the library (mingw-w64 g++ for the
+ * shipped DLL). Hosts built with other compilers use initWindSerial.
+ */
+#ifndef VELLORAPID_H
+#define VELLORAPID_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#include <uchar.h>
+#endif
+
+#if defined(_WIN32)
+#define VR_API __declspec(dllimport)
+typedef wchar_t vr_wchar; /* UTF-16 */
+#else
+#define VR_API __attribute__((visibility("default")))
+typedef char16_t vr_wchar; /* UTF-16 */
+#endif
+
+#ifdef VR_BUILDING_LIBRARY
+#undef VR_API
+#if defined(_WIN32)
+#define VR_API /* exported through vellorapid.def */
+#else
+#define VR_API __attribute__((visibility("default")))
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Engine core */
+VR_API void startGamesource_Thread(void);
+VR_API void stopGamesource_Thread(void);
+VR_API void setTimerPrecision(int precision);
+VR_API void setMotionsystemready(int ready);
+VR_API int getGameDataCount(void);                                 /* 44 */
+VR_API void getGameData(double** data, int* count);                /* 43 live value slots */
+VR_API void getGameDataNames(const char* const** names, int* count); /* name of slot k at k-1 */
+VR_API void getOutputData(unsigned char* frame36);                 /* null accepted */
+VR_API double getGameTimeFrame(void);
+VR_API double getMotionDataTimeFrame(void);
+
+/* Telemetry sources */
+VR_API int getGameID(void);              /* -1 when no game is connected */
+VR_API void getGameName(char* buffer21); /* at least 21 bytes */
+
+/* Motion cueing */
+VR_API int setcheckFilterstring(int profile, int axis, const char* filter);
+VR_API void setActiveAxis(int profile, int axis, int active);
+VR_API void setBelt_Mix(int profile, int index, double value);
+VR_API int getactiveProfil(void);
+VR_API double getProfilAirTransitionStatus(void);
+VR_API double getProfilGrdTransitionStatus(void);
+VR_API void getMotionCueData(int which, double** data, int* count);
+VR_API double getTransitionStatus(void);
+VR_API void SetInputDofLimitValue(unsigned int axis, double min, double max);
+VR_API void SetRigDofLimitValue(int axis, double min, double max);
+/* Records of 23 (calculation) or 43 (acceleration) doubles; free with either Free function. */
+VR_API double* GetCalculationSnapshots(int* count);
+VR_API double* GetAccelerationSnapshots(int* count);
+VR_API void FreeCalculationSnapshots(void* snapshots);
+VR_API void FreeAccelerationSnapshots(void* snapshots); /* same entry point as above */
+VR_API double* GetPositionSnapshot(void);                /* live record, never freed */
+VR_API void activateMotionCancel(bool on);
+VR_API int setFilterMotionCancel(double value);
+VR_API int setGainMotionCancel(double value);
+
+/* Controller link */
+VR_API int sendMessagemmf(const unsigned char* data, int count); /* 1, or -1 when refused */
+VR_API int autoMessagemmf(const char* text);
+VR_API int readMessagemmf(unsigned char* buffer4096);            /* length, 0 when none */
+VR_API int newMessagemmf(void);
+VR_API int isConnected(void);
+VR_API int startMMFtoSerial_Thread(void); /* returns only after stopMMFtoSerial_Thread */
+VR_API void stopMMFtoSerial_Thread(void);
+VR_API int pauseInterface(void);
+VR_API int resumeInterface(void);
+VR_API int isInterfaceRunning(void);
+VR_API int enableAutoconnect(void);
+VR_API int disableAutoconnect(void);
+VR_API int setStandartPort(const char* port); /* e.g. "COM7" */
+VR_API double getOutputTimeFrame(void);
+
+/* Wind output */
+VR_API bool initWindSerial(const vr_wchar* port, int baud, const vr_wchar* format,
+                           unsigned int intervalMs);
+
+/* Network services */
+VR_API void setUDPport(uint16_t port);
+VR_API void startUPDListenThread(void);
+VR_API void setMulticastAddr(const char* address);
+VR_API void startUPDMulticastSenderThread(void);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef VR_WIND_API
+#if defined(_WIN32)
+#define VR_WIND_API __declspec(dllimport)
+#else
+#define VR_WIND_API __attribute__((visibility("default")))
+#endif
+#endif
+
+/* The wind-fan output: one speed byte per interval on a serial port of its
+ * own. The host shares this layout, so it must be built by the same compiler
+ * (and standard library) as the library. */
+class VR_WIND_API WindSerial {
+ public:
+  WindSerial();
+  ~WindSerial();
+  WindSerial(const WindSerial&) = delete;
+  WindSerial& operator=(const WindSerial&) = delete;
+
+  bool init(const std::string& portName, int baudRate, const std::string& frameFormat,
+            unsigned int intervalMs);
+  void start();
+  void pause();
+  void unpause();
+  void stop();
+  bool isRunning() const;
+  bool isInit() const;
+  void updateBuffer(const std::vector<unsigned char>& data);
+
+ private:
+  bool configurePort(int baudRate, const std::string& frameFormat);
+  void sendingThreadFunc();
+
+  void* portHandle;  /* the open fan port; invalid when closed */
+  std::atomic<bool> running;
+  std::atomic<bool> paused;
+  std::atomic<bool> initialised;
+  std::thread sendThread;
+  std::mutex bufferMutex;
+  std::vector<unsigned char> buffer;
+  unsigned int intervalMs;
+  std::string portName;
+  int baudRate;
+  std::string frameFormat;
+  int failedStarts;
+};
+#endif /* __cplusplus */
+
+#endif /* VELLORAPID_H */

@@ -1,0 +1,36 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+namespace vr::platform {
+
+std::int64_t counterNow() {
+  LARGE_INTEGER v;
+  QueryPerformanceCounter(&v);
+  return v.QuadPart;
+}
+
+std::int64_t counterFrequency() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return f.QuadPart;
+}
+
+void requestTimerResolution1ms() { timeBeginPeriod(1); }
+
+void raiseProcessPriority() { SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS); }
+
+void raiseThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
+
+}  // namespace vr::platform
+
+namespace vr::platform {
+
+std::tm localTime(std::time_t t) {
+  std::tm tm{};
+  localtime_s(&tm, &t);
+  return tm;
+}
+
+}  // namespace vr::platform

@@ -1,0 +1,130 @@
+// Loads the shipped library by name, as a host does, and resolves every
+// name the export list names. Also checks that the library can be unloaded
+// while its game-source loop runs, without a hang or a crash.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dynamic_library.h"
+#include "platform/loaded_library.h"
+#include "platform/process.h"
+
+namespace vr {
+namespace {
+
+std::string exeDir() {
+  std::string p = platform::selfExecutablePath();
+  return p.substr(0, p.find_last_of("/\\") + 1);
+}
+
+const std::string kLibrary = platform::libraryFileName("vellorapid");
+
+// Export names from the .def file that ships beside the tests ("A=B" exports
+// A as B's entry point).
+std::vector<std::string> exportedNames() {
+  std::ifstream in(exeDir() + "vellorapid.def");
+  std::vector<std::string> names;
+  std::string line;
+  bool inExports = false;
+  while (std::getline(in, line)) {
+    const auto b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos) continue;
+    const auto e = line.find_last_not_of(" \t\r");
+    std::string word = line.substr(b, e - b + 1);
+    if (word == "EXPORTS") {
+      inExports = true;
+      continue;
+    }
+    if (!inExports) continue;
+    names.push_back(word.substr(0, word.find('=')));
+  }
+  return names;
+}
+
+TEST(Exports, EveryListedNameResolves) {
+  const auto names = exportedNames();
+  ASSERT_GE(names.size(), 10u) << "export list not found beside the test";
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary)) << kLibrary << " error " << lib.lastError();
+  for (const auto& n : names) EXPECT_NE(lib.symbol(n.c_str()), nullptr) << n;
+}
+
+TEST(Exports, InternalsAreNotExported) {
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary));
+  EXPECT_EQ(lib.symbol("_ZN2vr6engine12MotionEngine8instanceEv"), nullptr);
+  EXPECT_EQ(lib.symbol("gameSourceLoop"), nullptr);
+}
+
+TEST(Exports, FreeFunctionsAreOneEntryPoint) {
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary));
+  void* a = lib.symbol("FreeCalculationSnapshots");
+  void* b = lib.symbol("FreeAccelerationSnapshots");
+  if (!a && !b) GTEST_SKIP() << "snapshot exports not in this build";
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+}
+
+TEST(Exports, ChannelTableThroughTheLibrary) {
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary));
+  auto count = reinterpret_cast<int (*)()>(lib.symbol("getGameDataCount"));
+  auto names = reinterpret_cast<void (*)(const char* const**, int*)>(lib.symbol("getGameDataNames"));
+  auto data = reinterpret_cast<void (*)(double**, int*)>(lib.symbol("getGameData"));
+  auto output = reinterpret_cast<void (*)(unsigned char*)>(lib.symbol("getOutputData"));
+  ASSERT_TRUE(count && names && data && output);
+  EXPECT_EQ(count(), 44);
+  const char* const* table = nullptr;
+  int n = 0;
+  names(&table, &n);
+  EXPECT_EQ(n, 43);
+  EXPECT_STREQ(table[0], "lateral_speed");
+  EXPECT_STREQ(table[40], "simtools_axis4b");
+  EXPECT_STREQ(table[41], "");
+  double* values = nullptr;
+  data(&values, &n);
+  EXPECT_EQ(n, 43);
+  for (int i = 0; i < 43; ++i) EXPECT_EQ(values[i], 0.0);
+  output(nullptr);  // ignored
+  unsigned char frame[36];
+  for (auto& b : frame) b = 0xAA;
+  output(frame);
+  for (auto b : frame) EXPECT_EQ(b, 0);
+}
+
+// Unloading with the loop running. On Windows the running loop holds a
+// reference on the library, so the host's release leaves it loaded (the
+// loader lock forbids joining the loop from the unload); stopping the loop
+// through a new handle then lets it go. Natively the unload stops and joins
+// the loop.
+TEST(Exports, UnloadWhileTheLoopRuns) {
+  {
+    platform::DynamicLibrary lib;
+    ASSERT_TRUE(lib.open(kLibrary));
+    auto start = reinterpret_cast<void (*)()>(lib.symbol("startGamesource_Thread"));
+    ASSERT_NE(start, nullptr);
+    start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    lib.close();  // must return
+  }
+  if (platform::libraryIsLoaded(kLibrary)) {
+    platform::DynamicLibrary again;
+    ASSERT_TRUE(again.open(kLibrary));
+    auto stop = reinterpret_cast<void (*)()>(again.symbol("stopGamesource_Thread"));
+    ASSERT_NE(stop, nullptr);
+    stop();
+    again.close();
+    // The loop's own reference goes as its thread exits.
+    for (int i = 0; i < 200 && platform::libraryIsLoaded(kLibrary); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(platform::libraryIsLoaded(kLibrary));
+}
+
+}  // namespace
+}  // namespace vr

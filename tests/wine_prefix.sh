@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Creates this build directory's Wine prefix once and keeps one wineserver
+# alive for the whole test run (setup), or ends that wineserver (teardown).
+# The prefix's Documents folder follows $HOME, so HOME points at a scratch
+# folder and the engine's log never lands in the real home.
+set -euo pipefail
+mode=$1
+bindir=$2
+export WINEPREFIX=$bindir/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=$bindir/scratch/home
+mkdir -p "$HOME/Documents"
+case $mode in
+  setup)
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      echo "creating Wine prefix $WINEPREFIX"
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+    fi
+    # the simulated serial ports and their USB identities, registered once
+    "$(dirname "$0")/wine_ports.sh" "$bindir"
+    # a persistent server for the run; teardown ends it with -k
+    wineserver -p
+    ;;
+  teardown)
+    wineserver -k || true
+    ;;
+esac
