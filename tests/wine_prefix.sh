@@ -15,15 +15,16 @@ case $mode in
   setup)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       echo "creating Wine prefix $WINEPREFIX"
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w
+      wineboot -i </dev/null >/dev/null 2>&1 || true
+      wineserver -w </dev/null >/dev/null 2>&1 || true
     fi
     # the simulated serial ports and their USB identities, registered once
     "$(dirname "$0")/wine_ports.sh" "$bindir"
-    # a persistent server for the run; teardown ends it with -k
-    wineserver -p
+    # A persistent server for the run; teardown ends it with -k. Its output
+    # goes nowhere, or CTest would wait on the pipe it inherits.
+    wineserver -p </dev/null >/dev/null 2>&1
     ;;
   teardown)
-    wineserver -k || true
+    wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
 esac
