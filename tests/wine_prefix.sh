@@ -23,6 +23,10 @@ case $mode in
     # A persistent server for the run; teardown ends it with -k. Its output
     # goes nowhere, or CTest would wait on the pipe it inherits.
     wineserver -p </dev/null >/dev/null 2>&1
+    # Start the prefix's services (services.exe, winedevice.exe, ...) now,
+    # detached from any pipe: whichever program starts them first hands
+    # them its standard handles, and CTest would then wait for them to end.
+    wineboot </dev/null >/dev/null 2>&1 || true
     ;;
   teardown)
     wineserver -k </dev/null >/dev/null 2>&1 || true
