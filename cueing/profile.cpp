@@ -3,9 +3,15 @@
 namespace vr::cueing {
 
 void FilterSlot::replace(FilterHandle next) {
-  FilterHandle old = chain.exchange(std::move(next), std::memory_order_acq_rel);
-  // The chain retired before `old` is released here, on this host thread.
-  retired.store(std::move(old), std::memory_order_release);
+  FilterHandle released;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released = std::move(retired_);
+    retired_ = std::move(chain_);
+    chain_ = std::move(next);
+  }
+  // `released` (the chain retired by the previous replacement) is freed
+  // here, outside the lock, on this host thread.
 }
 
 MotionProfile::MotionProfile(const char* profileName) : name(profileName) {
@@ -16,7 +22,7 @@ MotionProfile::MotionProfile(const char* profileName) : name(profileName) {
   for (auto& slot : filters) {
     FilterHandle start = parseFilterString("VALUE");
     start->valid.store(false);
-    slot.chain.store(std::move(start));
+    slot.replace(std::move(start));
   }
 }
 

@@ -4,12 +4,13 @@
 //
 // Host threads install chains, switch axes and set mix weights at any time
 // while the game-source thread evaluates the chains every 2 ms. Every scalar
-// is an atomic value; a chain slot is an atomic shared reference, so the tick
-// takes its own owning copy for one evaluation (an atomic increment, no
-// allocation) and a replaced chain is never destroyed under it.
+// is an atomic value; a chain slot hands out shared references, so the tick
+// takes its own owning copy for one evaluation and a replaced chain is never
+// destroyed under it.
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "cueing/filter.h"
@@ -22,18 +23,32 @@ inline constexpr int kBeltMixSize = engine::kValueSlots;  // entries 0-42
 
 using FilterHandle = std::shared_ptr<FilterSys>;
 
-// One axis' chain. `retired` keeps the chain replaced last alive until the
-// next replacement, so the final release of a chain (and the freeing of its
-// nodes) almost always happens on the installing host thread and not on the
-// tick that may still hold a copy for a few microseconds.
-struct FilterSlot {
-  std::atomic<FilterHandle> chain;
-  std::atomic<FilterHandle> retired;
-
+// One axis' chain. The tick copies the handle under a short lock (a
+// reference-count increment, no allocation) and evaluates its own copy with
+// the lock released, so a host replacing the chain never destroys it under
+// the tick, and the lock is never held together with a node's lock.
+// (std::atomic<std::shared_ptr> would do the same without the mutex, but
+// libstdc++ 12 releases its internal lock with relaxed order after reading
+// the pointer, which ThreadSanitizer rightly reports against a concurrent
+// exchange.)
+// `retired` keeps the chain replaced last alive until the next replacement,
+// so the final release of a chain (and the freeing of its nodes) almost
+// always happens on the installing host thread, not on the tick that may
+// still hold a copy for a few microseconds.
+class FilterSlot {
+ public:
   // Game-source thread, once per evaluation: an owning copy of the chain.
-  FilterHandle load() const { return chain.load(std::memory_order_acquire); }
+  FilterHandle load() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return chain_;
+  }
   // Host threads: installs a new chain; the old one is released.
   void replace(FilterHandle next);
+
+ private:
+  mutable std::mutex mutex_;
+  FilterHandle chain_;
+  FilterHandle retired_;
 };
 
 struct MotionProfile {
