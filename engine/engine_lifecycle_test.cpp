@@ -146,13 +146,17 @@ TEST(EngineLifecycle, FailedThreadCreationIsLoggedAndLeavesTheEngineRestartable)
   MotionEngine& e = MotionEngine::instance();
   namespace fs = std::filesystem;
   const fs::path log = fs::path(ErrorLog::logFolder()) / "errorlog.txt";
-  fs::remove(log);
+  // Other logs of the engine keep the file open (Windows cannot remove it
+  // then): look only at what this start adds.
+  std::error_code ec;
+  const auto before = fs::exists(log) ? fs::file_size(log, ec) : 0;
   platform::failThreadCreationForTest(true);
   startGamesource_Thread();  // must not throw into a C host
   platform::failThreadCreationForTest(false);
   EXPECT_FALSE(e.loopRunning);
   EXPECT_FALSE(e.loopThread.joinable());
   std::ifstream in(log, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(before));
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("[ERROR] ["), std::string::npos);
   EXPECT_NE(text.find("game-source thread"), std::string::npos);
