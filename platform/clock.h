@@ -21,6 +21,10 @@ void requestTimerResolution1ms();
 void raiseProcessPriority();
 void raiseThreadPriority();
 
+// CPU time the calling thread has used so far, in nanoseconds
+// (GetThreadTimes / CLOCK_THREAD_CPUTIME_ID). For benchmarks.
+std::int64_t threadCpuTimeNs();
+
 // Broken-down local time (localtime_s / localtime_r).
 std::tm localTime(std::time_t t);
 

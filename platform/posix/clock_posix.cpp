@@ -33,3 +33,13 @@ std::tm localTime(std::time_t t) {
 }
 
 }  // namespace vr::platform
+
+namespace vr::platform {
+
+std::int64_t threadCpuTimeNs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+}  // namespace vr::platform

@@ -34,3 +34,16 @@ std::tm localTime(std::time_t t) {
 }
 
 }  // namespace vr::platform
+
+namespace vr::platform {
+
+std::int64_t threadCpuTimeNs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto v = [](const FILETIME& f) {
+    return (static_cast<std::int64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+  };
+  return (v(kernel) + v(user)) * 100;  // 100 ns units
+}
+
+}  // namespace vr::platform
