@@ -25,6 +25,11 @@ std::vector<std::string> lines(const std::string& log) {
   return out;
 }
 
+std::string lastLine(const std::string& log) {
+  const auto l = lines(log);
+  return l.empty() ? std::string() : l.back();
+}
+
 class SimConnectReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,7 +95,7 @@ TEST_F(SimConnectReaderTest, SetUpMakesTheCallsInOrder) {
   EXPECT_EQ(lines(sim.callLog()), expected);
   reader.close();
   EXPECT_FALSE(reader.hasConnection());
-  EXPECT_EQ(lines(sim.callLog()).back(), "Close");
+  EXPECT_EQ(lastLine(sim.callLog()), "Close");
 }
 
 TEST_F(SimConnectReaderTest, OnlyTheLastSubscriptionDecides) {
@@ -105,7 +110,7 @@ TEST_F(SimConnectReaderTest, OnlyTheLastSubscriptionDecides) {
   sim.clearLog();
   EXPECT_FALSE(reader.setUp());
   EXPECT_FALSE(reader.hasConnection());
-  EXPECT_EQ(lines(sim.callLog()).back(), "Close");
+  EXPECT_EQ(lastLine(sim.callLog()), "Close");
   EXPECT_FALSE(reader.read(data));
 }
 
@@ -189,7 +194,7 @@ TEST_F(SimConnectReaderTest, QuitClosesTheConnection) {
     EXPECT_FALSE(reader.read(data));
     EXPECT_FALSE(reader.hasConnection());
     EXPECT_NEAR(data.values[roll_position], 0.4 * 180 / 3.14159265358979, 1e-9);
-    EXPECT_EQ(lines(sim.callLog()).back(), "Close");
+    EXPECT_EQ(lastLine(sim.callLog()), "Close");
     EXPECT_FALSE(reader.read(data));
   }
 }
