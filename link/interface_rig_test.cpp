@@ -63,7 +63,7 @@ std::thread loopThread;
 class InterfaceRig : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    rigtest::setReply("COM12", "reply=none");  // only COM7 answers a scan
+    rigtest::setReply("COM5", "reply=none");  // only COM7 answers a scan
     ASSERT_EQ(setStandartPort("USB Serial (COM7)"), 1);
     disableAutoconnect();
     loopThread = std::thread([] { startInterface(); });

@@ -21,7 +21,7 @@ inline std::string rigDir() {
 // Replaces the identification behaviour of one port, read by rigsim on the
 // next request ("reply=2 crc delay=60 garbage=5", "" for the start options).
 inline void setReply(const std::string& port, const std::string& options) {
-  std::ofstream(rigDir() + "/" + port + ".ctl", std::ios::trunc) << options << "\n";
+  std::ofstream(rigDir() + "/reply-" + port, std::ios::trunc) << options << "\n";
 }
 
 // An FE FE frame carrying a rigsim command, with 0A 0D where the link

@@ -1,12 +1,13 @@
 // The serial port, port discovery and identification against rigsim on
-// ptys (tests/with_rigsim.sh): COM7 is a CH340, COM12 an FT232 answering
-// value 2 with its check value, COM8 a PL2303 (unsupported), COM9 has no
-// USB identity. Natively the identities come from the port directory, under
+// ptys (tests/with_rigsim.sh): COM7 is a CH340, COM5 an FT232 answering
+// value 2 with its check value, COM12 a silent FT232, COM8 a PL2303
+// (unsupported), COM9 has no USB identity. Natively the identities come from the port directory, under
 // Wine from the registry; the code path is the real one in both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "link/frame_codec.h"
@@ -51,7 +52,7 @@ class SerialRig : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(rigtest::rigDir().empty()) << "run through tests/with_rigsim.sh";
     closeLinkPort();
-    for (const char* p : {"COM7", "COM8", "COM9", "COM12"}) setReply(p, "");
+    for (const char* p : {"COM5", "COM7", "COM8", "COM9", "COM12"}) setReply(p, "");
     // The scan belongs to a running, active loop with autoconnect on.
     interfaceThreadRunning = true;
     interfaceActive = true;
@@ -102,8 +103,8 @@ TEST_F(SerialRig, OpenSequenceTalksToThePtyAndCloseEndsIt) {
   EXPECT_EQ(closeLinkPort(), 1);  // closing a closed port is harmless
 }
 
-TEST_F(SerialRig, TwoDigitPortOpensAndAnUnlistedPortFailsAtTheDeviceCheck) {
-  ASSERT_EQ(openLinkPort(12), 1);
+TEST_F(SerialRig, AnUnlistedPortFailsAtTheDeviceCheckAndKeepsTheOpenPort) {
+  ASSERT_EQ(openLinkPort(7), 1);
   testing::internal::CaptureStdout();
   EXPECT_EQ(openLinkPort(99), 0);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -113,10 +114,17 @@ TEST_F(SerialRig, TwoDigitPortOpensAndAnUnlistedPortFailsAtTheDeviceCheck) {
   EXPECT_TRUE(linkPort.isOpen());
 }
 
+TEST_F(SerialRig, TwoDigitPortNumbersNeedNoOtherHandling) {
+  if (std::getenv("VR_UNDER_WINE"))
+    GTEST_SKIP() << "Wine's GetDefaultCommConfigW accepts only COM1 to COM9 (error 1010)";
+  ASSERT_EQ(openLinkPort(12), 1);
+  EXPECT_TRUE(linkPort.isOpen());
+}
+
 TEST_F(SerialRig, EnumerationListsEveryRegisteredPort) {
   std::vector<std::uint32_t> ports;
   ASSERT_TRUE(enumeratePorts(ports));
-  for (std::uint32_t n : {7u, 8u, 9u, 12u})
+  for (std::uint32_t n : {5u, 7u, 8u, 9u, 12u})
     EXPECT_NE(std::find(ports.begin(), ports.end(), n), ports.end()) << "COM" << n;
 }
 
@@ -126,7 +134,7 @@ TEST_F(SerialRig, IdentityNeedsASupportedAdapterWhoseNameHoldsThePort) {
     bool expected;
   };
   const Case cases[] = {
-      {"COM7", true},  {"COM12", true},
+      {"COM7", true},  {"COM5", true}, {"COM12", true},
       {"COM1", true},  // found inside the friendly name of COM12
       {"COM8", false}, {"COM9", false}, {"COM0", false}, {"com7", false},
   };
@@ -139,7 +147,7 @@ TEST_F(SerialRig, IdentityNeedsASupportedAdapterWhoseNameHoldsThePort) {
 TEST_F(SerialRig, ScanAcceptsBothReplyValuesAndSkipsLateGarbage) {
   struct Case {
     const char* com7;
-    const char* com12;
+    const char* com5;
     std::int32_t expected;
   };
   const Case cases[] = {
@@ -155,12 +163,12 @@ TEST_F(SerialRig, ScanAcceptsBothReplyValuesAndSkipsLateGarbage) {
   };
   for (const Case& c : cases) {
     setReply("COM7", c.com7);
-    setReply("COM12", c.com12);
+    setReply("COM5", c.com5);
     controllerTxQueue.clear();
     testing::internal::CaptureStdout();
     const std::int32_t result = scanPorts();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, c.expected) << c.com7 << " / " << c.com12 << "\n" << out;
+    EXPECT_EQ(result, c.expected) << c.com7 << " / " << c.com5 << "\n" << out;
     EXPECT_EQ(portIdentified.load(), c.expected == 1);
     EXPECT_EQ(linkPort.isOpen(), c.expected == 1);
     EXPECT_NE(out.find("COM7 "), std::string::npos);
@@ -180,12 +188,12 @@ TEST_F(SerialRig, ScanAcceptsBothReplyValuesAndSkipsLateGarbage) {
 
 TEST_F(SerialRig, ScanNeverOpensAPortWithoutASupportedIdentity) {
   setReply("COM7", "reply=none");
-  setReply("COM12", "reply=none");
-  for (std::int32_t p : {7, 8, 9, 12}) {
+  setReply("COM5", "reply=none");
+  for (std::int32_t p : {5, 7, 8, 9}) {
     ASSERT_EQ(reportOf(p).count("requests"), 1u) << "COM" << p;
   }
   // reset the counts through each port, then scan
-  for (std::int32_t p : {7, 8, 9, 12}) {
+  for (std::int32_t p : {5, 7, 8, 9}) {
     ASSERT_EQ(openLinkPort(p), 1);
     auto f = rigtest::commandFrame("reset");
     sealMessage(f);
@@ -197,7 +205,7 @@ TEST_F(SerialRig, ScanNeverOpensAPortWithoutASupportedIdentity) {
   EXPECT_EQ(rigtest::count(reportOf(8), "requests"), 0);
   EXPECT_EQ(rigtest::count(reportOf(9), "requests"), 0);
   EXPECT_EQ(rigtest::count(reportOf(7), "requests"), 2);  // asked twice, no answer
-  EXPECT_EQ(rigtest::count(reportOf(12), "requests"), 2);
+  EXPECT_EQ(rigtest::count(reportOf(5), "requests"), 2);
 }
 
 TEST_F(SerialRig, ScanStopsWhenAutoconnectGoesOff) {
@@ -216,7 +224,7 @@ TEST_F(SerialRig, StandardPortWaitsForItsReplyAndAcceptsOnlyValueOne) {
   const Case cases[] = {
       {7, "reply=1 delay=80", 1, "opened....id correct. \n"},
       {7, "reply=1 crc", 0, "opened.... wrong id"},
-      {12, "", 0, "opened.... wrong id"},  // value 2
+      {5, "", 0, "opened.... wrong id"},  // value 2
       {8, "", 0, "fail vid.."},
       {0, "", 0, "fail vid.."},
   };

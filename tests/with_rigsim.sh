@@ -26,7 +26,7 @@ done
 export VELLORAPID_PORT_DIR=$portdir
 if [ "$mode" = wine ]; then
   # The test writes rigsim's control files through Wine's Z: drive.
-  export VR_RIGSIM_DIR="Z:${portdir//\//\\}"
+  export VR_RIGSIM_DIR="Z:${portdir//\//\\}" VR_UNDER_WINE=1
   LD_PRELOAD=$shim wine "$@"
 else
   export VR_RIGSIM_DIR=$portdir

@@ -11,9 +11,10 @@
 //   delay=MS               answer each request MS after it arrived
 //   garbage=N              N stray bytes before each reply
 //   stale=N                N stray bytes waiting in the pty before anyone opens it
-// DIR/COMn.ctl, if present, is read again on every identification request
+// DIR/reply-COMn, if present, is read again on every identification request
 // and holds the same reply options, so a test can change the controller
-// between scans.
+// between scans. (Not "COMn.something": Windows takes such a name for the
+// device itself, so a test under Wine could not write it.)
 //
 // It checks the CRC-16/ARC of every frame the link seals, accepts the
 // identification request (0A 0D in its check position) and raw auto messages
@@ -113,6 +114,7 @@ struct Port {
   std::uint16_t chunkMessage = 1;
 
   std::string link() const { return dir + "/" + name; }
+  std::string controlFile() const { return dir + "/reply-" + name; }
 };
 
 void log(const Port& p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -181,7 +183,7 @@ std::string report(const Port& p) {
 void answerIdentification(Port& p) {
   ++p.requests;
   ReplyOptions o = p.reply;
-  std::ifstream ctl(p.link() + ".ctl");
+  std::ifstream ctl(p.controlFile());
   for (std::string opt; ctl >> opt;) applyOption(o, opt);
   if (o.value == 0) return;
   std::vector<std::uint8_t> r(static_cast<std::size_t>(o.garbage), 0x33);
@@ -381,7 +383,7 @@ int main(int argc, char** argv) {
   for (Port& p : ports) {
     p.dir = dir;
     ::unlink((p.link() + ".id").c_str());
-    ::unlink((p.link() + ".ctl").c_str());
+    ::unlink(p.controlFile().c_str());
     if (!p.id.empty()) std::ofstream(p.link() + ".id") << "USB\\" << p.id << "&REV_0254\nUSB\\" << p.id << "\n";
     if (!openPty(p)) {
       std::perror("rigsim: pty");
