@@ -48,10 +48,9 @@ double getActivedof(const CueContext& ctx, const MotionProfile& profile, const A
     v = clampToLimit(v, lim.min.load(std::memory_order_relaxed),
                      lim.max.load(std::memory_order_relaxed));
   }
-  // Our own owning reference for this one evaluation: a host replacing the
-  // chain meanwhile cannot destroy it under us.
-  FilterHandle chain = profile.filters[entry.axis].load();
-  return evaluate(chain, v, 1.0, 1.0, 1.0) * scale;
+  // The tick's own owning copy: a host replacing the chain meanwhile cannot
+  // destroy it under us.
+  return evaluate(profile.filters[entry.axis].tickChain(), v, 1.0, 1.0, 1.0) * scale;
 }
 
 void computeCues(CueContext& ctx) {

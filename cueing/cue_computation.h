@@ -11,7 +11,8 @@
 //   setMotionsystemready, the loop's reset and its frozen-game restart).
 // - installFilterString and the setters/getters below: host threads, any
 //   time, concurrently with the tick. They never block the tick: every
-//   setting is an atomic value and chains are swapped atomically.
+//   setting is an atomic value, and the tick evaluates its own copy of each
+//   chain, picking up a newly installed one without waiting for a lock.
 // Nothing on the tick allocates.
 #include <atomic>
 #include <cstdint>

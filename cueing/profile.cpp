@@ -9,6 +9,7 @@ void FilterSlot::replace(FilterHandle next) {
     released = std::move(retired_);
     retired_ = std::move(chain_);
     chain_ = std::move(next);
+    version_.fetch_add(1, std::memory_order_release);
   }
   // `released` (the chain retired by the previous replacement) is freed
   // here, outside the lock, on this host thread.

@@ -4,9 +4,8 @@
 //
 // Host threads install chains, switch axes and set mix weights at any time
 // while the game-source thread evaluates the chains every 2 ms. Every scalar
-// is an atomic value; a chain slot hands out shared references, so the tick
-// takes its own owning copy for one evaluation and a replaced chain is never
-// destroyed under it.
+// is an atomic value; the tick evaluates its own owning copy of each chain,
+// so a replaced chain is never destroyed under it.
 #include <array>
 #include <atomic>
 #include <memory>
@@ -23,32 +22,52 @@ inline constexpr int kBeltMixSize = engine::kValueSlots;  // entries 0-42
 
 using FilterHandle = std::shared_ptr<FilterSys>;
 
-// One axis' chain. The tick copies the handle under a short lock (a
-// reference-count increment, no allocation) and evaluates its own copy with
-// the lock released, so a host replacing the chain never destroys it under
-// the tick, and the lock is never held together with a node's lock.
-// (std::atomic<std::shared_ptr> would do the same without the mutex, but
-// libstdc++ 12 releases its internal lock with relaxed order after reading
-// the pointer, which ThreadSanitizer rightly reports against a concurrent
-// exchange.)
-// `retired` keeps the chain replaced last alive until the next replacement,
-// so the final release of a chain (and the freeing of its nodes) almost
-// always happens on the installing host thread, not on the tick that may
-// still hold a copy for a few microseconds.
+// One axis' chain, installed by host threads and evaluated by the tick.
+//
+// The tick never waits for a host: it keeps its own owning copy of the
+// chain (tickChain) and refreshes it only after an install has bumped the
+// version, and only if it gets the slot lock at once; otherwise it evaluates
+// its current copy once more and tries again next tick. A chain is therefore
+// never destroyed while the tick evaluates it, and the real-time thread
+// cannot be held up by a host thread preempted inside the lock. (A plain
+// std::atomic<std::shared_ptr> would block the tick on a spin lock instead,
+// and libstdc++ 12 releases that lock with relaxed order after reading the
+// pointer, which ThreadSanitizer rightly reports against an exchange.)
+//
+// `retired_` keeps the chain replaced last alive until the next
+// replacement, so the final release of a chain (and the freeing of its
+// nodes) almost always happens on the installing host thread and not when
+// the tick drops its old copy.
 class FilterSlot {
  public:
-  // Game-source thread, once per evaluation: an owning copy of the chain.
+  // Game-source thread only, once per evaluation: the chain to evaluate.
+  // Takes no lock unless a new chain is waiting, never blocks, never
+  // allocates.
+  const FilterHandle& tickChain() const {
+    if (version_.load(std::memory_order_acquire) != tickVersion_ && mutex_.try_lock()) {
+      tickCopy_ = chain_;
+      tickVersion_ = version_.load(std::memory_order_relaxed);
+      mutex_.unlock();
+    }
+    return tickCopy_;
+  }
+
+  // Any thread: an owning copy of the chain installed last.
   FilterHandle load() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return chain_;
   }
+
   // Host threads: installs a new chain; the old one is released.
   void replace(FilterHandle next);
 
  private:
   mutable std::mutex mutex_;
-  FilterHandle chain_;
-  FilterHandle retired_;
+  FilterHandle chain_;                   // guarded by mutex_
+  FilterHandle retired_;                 // guarded by mutex_
+  std::atomic<unsigned> version_{0};     // bumped under mutex_ by every install
+  mutable FilterHandle tickCopy_;        // game-source thread only
+  mutable unsigned tickVersion_ = 0;     // game-source thread only
 };
 
 struct MotionProfile {
