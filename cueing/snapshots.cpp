@@ -1,6 +1,7 @@
 #include "cueing/snapshots.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vr::cueing {
 

@@ -5,7 +5,6 @@
 // Each history has its own mutex, held only for an append or for the copy
 // out, never across an allocation and never together with the other one.
 #include <array>
-#include <cstring>
 #include <mutex>
 
 #include "engine/game_data.h"
