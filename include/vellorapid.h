@@ -15,6 +15,7 @@
 #ifndef VELLORAPID_H
 #define VELLORAPID_H
 
+#include <stddef.h>
 #include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>
