@@ -93,6 +93,16 @@ double getGameTimeFrame(void) {
   return guarded(0.0, [] { return engine().gameSources.data.timeFrame; });
 }
 
+int getGameID(void) {
+  return guarded(-1, [] { return engine().gameSources.getGameID(); });
+}
+
+void getGameName(char* buffer21) {
+  guarded([&] {
+    if (buffer21) engine().gameSources.gameName(buffer21);
+  });
+}
+
 double getMotionDataTimeFrame(void) {
   return guarded(0.0, [] { return engine().loopStopwatch.intervalMs(); });
 }
