@@ -129,7 +129,12 @@ double apply(FilterSys& n, double x, const Scales& scales) {
       return std::min(p1, std::max(-p1, x)) / p1 * p2;
     case FilterKind::Sinus: {
       n.state = static_cast<float>(n.state + p2 * kTwoPi * kTickSeconds);
-      if (n.state > kTwoPi) n.state = static_cast<float>(std::fmod(double(n.state), kTwoPi));
+      // Wrapped both ways: with a negative frequency an unwrapped phase
+      // would lose float precision over hours (the sine slows, then
+      // freezes) or, at extreme frequencies, overflow to -inf and give NaN.
+      // fmod keeps the sign, so positive phases wrap exactly as before.
+      if (n.state > kTwoPi || n.state < -kTwoPi)
+        n.state = static_cast<float>(std::fmod(double(n.state), kTwoPi));
       return std::sin(double(n.state)) * p1;
     }
     case FilterKind::Abs:

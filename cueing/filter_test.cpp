@@ -375,6 +375,23 @@ TEST(FilterEvaluate, SinusIgnoresInputAndRepeatsEvery500Ticks) {
   EXPECT_LE(scaled->state, 2 * kPi);  // phase wrapped
 }
 
+// A negative frequency runs the same wave backwards, and its phase stays
+// bounded however long it runs.
+TEST(FilterEvaluate, SinusWithNegativeFrequencyStaysBounded) {
+  auto forward = parseFilterString("SINUS(VALUE;1;1)");
+  auto backward = parseFilterString("SINUS(VALUE;1;-1)");
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_NEAR(evaluate(backward, 0.0), -evaluate(forward, 0.0), 1e-4) << i;
+
+  auto extreme = parseFilterString("SINUS(VALUE;1;-0x8000000000000000)");
+  ASSERT_TRUE(extreme->valid);
+  for (int i = 0; i < 100000; ++i) {
+    const double y = evaluate(extreme, 0.0);
+    ASSERT_TRUE(std::fabs(y) <= 1.0) << i << " " << y;  // false for NaN
+    ASSERT_GE(extreme->state, -2 * kPi) << i;
+  }
+}
+
 TEST(FilterEvaluate, NoiseNodesFollowTheirSeed) {
   auto a = parseFilterString("NOISE(VALUE;1;100;7)");
   auto b = parseFilterString("NOISE(VALUE;1;100;7)");
