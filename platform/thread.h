@@ -1,14 +1,15 @@
 #pragma once
 // Worker threads of the library.
 //
-// On Windows a worker started with keepsLibraryLoaded holds a reference on
-// the library's own module for as long as it runs and drops it as it exits
-// (FreeLibraryAndExitThread), so a host that unloads the library while the
-// game-source loop still runs never pulls the code from under it: the unload
-// then leaves the library loaded until the loop is stopped. Joining a thread
-// from the unload itself is impossible there (the loader lock is held), which
-// is why the reference is taken. On POSIX the unload runs the engine's
-// destructor, which stops and joins the loop normally.
+// A worker started with keepsLibraryLoaded holds a reference on the
+// library's own module for as long as it runs, so a host that unloads the
+// library while the game-source loop still runs never pulls the code from
+// under it: the unload then leaves the library loaded until the loop is
+// stopped. Joining the loop from the unload itself is impossible on both
+// systems: the unload holds the loader's lock, and the loop needs it too (a
+// thread exit on Windows, the SimConnect dlopen on Linux).
+// Windows drops the reference as the thread exits (FreeLibraryAndExitThread);
+// POSIX has no such call, so the joiner drops it after the join.
 #include <functional>
 
 namespace vr::platform {

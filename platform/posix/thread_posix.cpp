@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -13,7 +14,23 @@ std::atomic<bool> gFailCreation{false};
 
 struct Posix {
   pthread_t thread;
+  void* library = nullptr;  // our own library, held while the thread runs
 };
+
+// A reference on the shared object this code lives in; null when it is
+// linked into an executable, which needs none.
+void* referenceOwnLibrary() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&referenceOwnLibrary), &info) || !info.dli_fname) return nullptr;
+  void* h = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  void* program = ::dlopen(nullptr, RTLD_NOW);
+  if (program) ::dlclose(program);
+  if (h && h == program) {
+    ::dlclose(h);
+    return nullptr;
+  }
+  return h;
+}
 
 void* trampoline(void* p) {
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(p));
@@ -27,11 +44,20 @@ void failThreadCreationForTest(bool fail) { gFailCreation = fail; }
 
 Thread::~Thread() { delete static_cast<Posix*>(handle_); }
 
-bool Thread::start(std::function<void()> body, bool /*keepsLibraryLoaded*/) {
+bool Thread::start(std::function<void()> body, bool keepsLibraryLoaded) {
   if (gFailCreation) return false;
   auto fn = std::make_unique<std::function<void()>>(std::move(body));
   auto rec = std::make_unique<Posix>();
-  if (pthread_create(&rec->thread, nullptr, &trampoline, fn.get()) != 0) return false;
+  // The reference is dropped by the joiner, never by the thread itself: a
+  // thread that let go of the last reference would return into unmapped
+  // code. While it is held, an unload by the host cannot reach the engine's
+  // destructor, whose join would deadlock against a dlopen in the loop
+  // (both need the loader's lock).
+  if (keepsLibraryLoaded) rec->library = referenceOwnLibrary();
+  if (pthread_create(&rec->thread, nullptr, &trampoline, fn.get()) != 0) {
+    if (rec->library) ::dlclose(rec->library);
+    return false;
+  }
   fn.release();
   handle_ = rec.release();
   return true;
@@ -41,6 +67,7 @@ void Thread::join() {
   auto* rec = static_cast<Posix*>(handle_);
   if (!rec) return;
   pthread_join(rec->thread, nullptr);
+  if (rec->library) ::dlclose(rec->library);
   delete rec;
   handle_ = nullptr;
 }
