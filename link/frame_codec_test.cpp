@@ -140,6 +140,7 @@ TEST(ParseFrames, VersionReportSetsPeerCrcCapable) {
       {"F9 F9 02 00 1B 03 0A 0D", 0},  // 3.27
       {"F9 F9 01 00 1C 03 0A 0D", 0},  // not a version report
       {"F9 F9 02 00 9C 04 0A 0D", 0},  // 4 * 100 - 100 = 300; unsigned would give 556
+      {"F9 F9 02 00 7F FF 0A 0D", 0},  // -1 * 100 + 127 = 27; unsigned would give 25627
       {"F9 F9 02 00 1C 03 0A 0D", 1},  // 3.28
       {"F9 F9 02 00 00 04 0A 0D", 1},  // 4.00
   };
