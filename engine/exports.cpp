@@ -9,6 +9,7 @@
 #include "engine/motion_engine.h"
 #include "include/vellorapid.h"
 #include "link/host_messages.h"
+#include "link/interface_loop.h"
 
 using vr::engine::MotionEngine;
 
@@ -127,6 +128,44 @@ int newMessagemmf(void) {
 
 int isConnected(void) {
   return guarded(0, [] { return vr::link::isConnected(); });
+}
+
+// ---- controller link: the interface loop (runs on the calling host thread)
+
+int startMMFtoSerial_Thread(void) {
+  return guarded(1, [] { return vr::link::startInterface(); });
+}
+
+void stopMMFtoSerial_Thread(void) {
+  guarded([] { vr::link::stopInterface(); });
+}
+
+int pauseInterface(void) {
+  return guarded(1, [] { return vr::link::pauseInterface(); });
+}
+
+int resumeInterface(void) {
+  return guarded(0, [] { return vr::link::resumeInterface(); });
+}
+
+int isInterfaceRunning(void) {
+  return guarded(0, [] { return vr::link::isInterfaceRunning(); });
+}
+
+int enableAutoconnect(void) {
+  return guarded(1, [] { return vr::link::enableAutoconnect(); });
+}
+
+int disableAutoconnect(void) {
+  return guarded(1, [] { return vr::link::disableAutoconnect(); });
+}
+
+int setStandartPort(const char* port) {
+  return guarded(0, [&] { return vr::link::setStandartPort(port); });
+}
+
+double getOutputTimeFrame(void) {
+  return guarded(0.0, [] { return vr::link::getOutputTimeFrame(); });
 }
 
 // ---- profiles, cue computation, output fade
