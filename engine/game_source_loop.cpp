@@ -22,7 +22,9 @@ bool slotsUnchanged(const GameData& d) {
   return equal == kAxes;
 }
 
-void tick(MotionEngine& e) {
+}  // namespace
+
+void gameSourceTick(MotionEngine& e) {
   GameData& data = e.gameSources.data;
 
   if (!e.gameConnected) {
@@ -66,8 +68,6 @@ void tick(MotionEngine& e) {
   e.loopStopwatch.sleepFor(kTailPause);
 }
 
-}  // namespace
-
 void gameSourceLoop(MotionEngine& e) {
   platform::requestTimerResolution1ms();
   platform::raiseProcessPriority();
@@ -78,7 +78,7 @@ void gameSourceLoop(MotionEngine& e) {
   e.loopStopwatch.lap();
   e.loopStopwatch.restart();
 
-  while (e.loopRunning) tick(e);
+  while (e.loopRunning) gameSourceTick(e);
 
   e.gameConnected = false;
   e.windOutput.stop();

@@ -13,7 +13,7 @@ MotionEngine& MotionEngine::instance() {
   return engine;
 }
 
-MotionEngine::MotionEngine() = default;
+MotionEngine::MotionEngine(const Clock& clock) : loopStopwatch(clock), gameSources(clock) {}
 
 MotionEngine::~MotionEngine() {
   // Stop the loop exactly as stopGamesource_Thread does. On Windows the

@@ -28,7 +28,9 @@ class MotionEngine {
   // the same time; a construction that throws is retried by the next call.
   static MotionEngine& instance();
 
-  MotionEngine();
+  // The clock paces the loop and the detection pauses; tests that drive
+  // ticks by hand give one that never really sleeps.
+  explicit MotionEngine(const Clock& clock = systemClock());
   ~MotionEngine();
   MotionEngine(const MotionEngine&) = delete;
   MotionEngine& operator=(const MotionEngine&) = delete;
@@ -100,6 +102,9 @@ class MotionEngine {
 
 // Thread body of the game-source loop (game-source thread only).
 void gameSourceLoop(MotionEngine& engine);
+// One tick of that loop (detection pass or full tick); the loop calls it
+// until loopRunning is cleared, tests call it directly.
+void gameSourceTick(MotionEngine& engine);
 // The reset at thread start and when the telemetry has stopped.
 void dropGameSource(MotionEngine& engine);
 
