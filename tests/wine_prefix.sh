@@ -22,7 +22,8 @@ case $mode in
     "$(dirname "$0")/wine_ports.sh" "$bindir"
     # A persistent server for the run; teardown ends it with -k. Its output
     # goes nowhere, or CTest would wait on the pipe it inherits.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # (a server left running for this prefix answers instead)
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     # Start the prefix's services (services.exe, winedevice.exe, ...) now,
     # detached from any pipe: whichever program starts them first hands
     # them its standard handles, and CTest would then wait for them to end.

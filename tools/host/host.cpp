@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
   auto frameTime = resolve<double (*)()>(lib, "getMotionDataTimeFrame");
   auto gameId = resolve<int (*)()>(lib, "getGameID");
   auto gameName = resolve<void (*)(char*)>(lib, "getGameName");
+  auto cueData = resolve<void (*)(int, double**, int*)>(lib, "getMotionCueData");
+  auto fade = resolve<double (*)()>(lib, "getTransitionStatus");
+  auto profileNow = resolve<int (*)()>(lib, "getactiveProfil");
   if (!count || !names || !data || !start || !stop || !frameTime) return 1;
 
   const char* const* table = nullptr;
@@ -121,11 +124,20 @@ int main(int argc, char** argv) {
   std::printf("starting the game-source thread for %.1f s\n", seconds);
   start();
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  double* cues = nullptr;
+  int cueCount = 0;
+  if (cueData) cueData(2, &cues, &cueCount);
   while (std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     char game[64] = "?";
     if (gameName) gameName(game);
-    std::printf("  game %-22s id %3d  frame time %.3f ms\n", game, gameId ? gameId() : -1, frameTime());
+    std::printf("  %-20s id %3d  tick %.3f ms  profile %d  fade %3.0f%%  pitch %7.2f  roll %7.2f  "
+                "yaw %8.2f  vert_g %6.2f\n",
+                game, gameId ? gameId() : -1, frameTime(), profileNow ? profileNow() : 0,
+                fade ? fade() : 0.0, values[19], values[16], values[13], values[11]);
+    if (cues)
+      std::printf("  %20s cues sway %6.2f surge %6.2f heave %6.2f yaw %6.2f roll %6.2f pitch %6.2f\n", "",
+                  cues[0], cues[1], cues[2], cues[3], cues[4], cues[5]);
   }
   stop();
   std::printf("game-source thread stopped\n");
