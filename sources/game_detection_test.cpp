@@ -125,6 +125,8 @@ struct GameCase {
   std::function<void(World&)> start;
   // Whether the game's source is held after connectGame.
   std::function<bool(GameSourceSet&)> held;
+  // What connectGame prints to standard output.
+  std::string connectOutput = "";
 };
 
 bool portHeld(std::uint16_t port) {
@@ -158,7 +160,8 @@ std::vector<GameCase> gameCases() {
          w.process("RRRE.exe");
          w.block("$R3E", 39320);
        },
-       [](GameSourceSet& s) { return s.raceRoom.shm.mapped == 1 && s.raceRoom.shm.active == 1; }},
+       [](GameSourceSet& s) { return s.raceRoom.shm.mapped == 1 && s.raceRoom.shm.active == 1; },
+       "Found RRRE.exe, mapping shared memory...\nMemory mapped successfully\n"},
       {kDirtRally2, "DirtRally2", [](World& w) { w.udp(20778); },
        [](GameSourceSet&) { return portHeld(20778); }},
       {kCondor2, "Condor2", [](World& w) { w.udp(55278); },
@@ -170,7 +173,7 @@ std::vector<GameCase> gameCases() {
          return s.noLimits2.connectedMarker == 1 && s.noLimits2.socket != platform::kInvalidSocket;
        }},
       {kPCars2, "PCAR2/Automobilista2", [](World& w) { w.block("$pcars2$", 20700); },
-       [](GameSourceSet& s) { return s.pcars2.shm.mapped == 1; }},
+       [](GameSourceSet& s) { return s.pcars2.shm.mapped == 1; }, "Memory mapped successfully\n"},
       {kIRacing, "iRacing",
        [](World& w) {
          w.process("Iracing.exe").namedEvent("Local\\IRSDKDataValidEvent");
@@ -188,7 +191,8 @@ std::vector<GameCase> gameCases() {
          w.process("rFactor2.exe");
          w.block("Local\\Vellorapid_rf2_data", 1888).put<std::int32_t>(0, 0);
        },
-       [](GameSourceSet& s) { return s.rfactor2.mapped == 1 && s.rfactor2.block.view(); }},
+       [](GameSourceSet& s) { return s.rfactor2.mapped == 1 && s.rfactor2.block.view(); },
+       "Memory mapped successfully\n"},
       {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("eurotrucks2.exe"); },
        [](GameSourceSet& s) { return s.truckSim.block.view() != nullptr; }},
   };
@@ -208,7 +212,7 @@ TEST_F(Detection, EachGameIsFoundAtItsStepThenConnectedAndReleased) {
 
     ::testing::internal::CaptureStdout();
     const bool connected = set.connectGame();
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.connectOutput);
     EXPECT_TRUE(connected);
     EXPECT_TRUE(c.held(set));
     EXPECT_TRUE(set.resetGame());
@@ -249,6 +253,53 @@ TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {
     EXPECT_EQ(flagsSet(), 0);
     EXPECT_FALSE(set.msfs2020.hasConnection());
     set.msfs2024.close();
+  }
+}
+
+TEST_F(Detection, AFailedConnectionHoldsNothing) {
+  {
+    SCOPED_TRACE("Assetto Corsa back in its menus before the connection");
+    World world;
+    GameBlock& graphics = world.block("Local\\acpmf_graphics", 1320);
+    graphics.put<std::int32_t>(4, 2);
+    ASSERT_TRUE(set.detectGame());
+    graphics.put<std::int32_t>(4, 1);
+    EXPECT_FALSE(set.connectGame());
+    EXPECT_EQ(set.assettoCorsa.physics.view(), nullptr);
+    EXPECT_FALSE(set.assettoCorsa.physics.isOpen());
+    EXPECT_EQ(set.assettoCorsa.graphics.view(), nullptr);
+    EXPECT_FALSE(set.assettoCorsa.graphics.isOpen());
+    EXPECT_TRUE(set.resetGame());
+  }
+  {
+    SCOPED_TRACE("rFactor 2 block marked invalid by the plug-in");
+    World world;
+    world.process("rFactor2.exe");
+    world.block("Local\\Vellorapid_rf2_data", 1888).put<std::int32_t>(0, 1234567890);
+    ASSERT_TRUE(set.detectGame());
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(set.connectGame());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(set.rfactor2.failed, 1);
+    EXPECT_EQ(set.rfactor2.mapped, 0);
+    EXPECT_FALSE(set.rfactor2.block.isOpen());
+    EXPECT_TRUE(set.resetGame());
+  }
+  {
+    SCOPED_TRACE("RaceRoom gone between detection and connection");
+    World world;
+    world.process("RRRE64.exe");
+    auto block = std::make_unique<GameBlock>("$R3E", 39320);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(set.detectGame());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Found RRRE.exe, mapping shared memory...\n");
+    block.reset();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(set.connectGame());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a missing block opens silently";
+    EXPECT_EQ(set.raceRoom.shm.mapped, 0);
+    EXPECT_FALSE(set.raceRoom.shm.block.isOpen());
+    EXPECT_TRUE(set.resetGame());
   }
 }
 
