@@ -1,0 +1,21 @@
+// Any datagram through the X-Plane decoder: never a read outside the
+// input (ASan), a rejected datagram changes nothing, groundState stays 0 or
+// 1, and an accepted one ends with the removing gravity split.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/flight_decoder_checks.h"
+#include "sources/xplane_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vr;
+  engine::GameData d;
+  const engine::GameData before = d;
+  std::int32_t ground = 0;
+  const bool accepted = sources::decodeXPlane({data, size}, d, ground);
+  fuzzing::check(accepted == (size >= sources::kXPlaneMinLength));
+  if (!accepted) fuzzing::checkUnchanged(before, d);
+  else fuzzing::checkGravitySplit(d);
+  fuzzing::check(ground == 0 || ground == 1);
+  return 0;
+}
