@@ -1,0 +1,113 @@
+// Decode cost per datagram of the four flight readers' decoders, on what
+// gamesim sends in the banked turn (X-Plane with sets 3, 17, 66 and 135, the
+// DCS line, Condor 2's key=value lines, one SimConnect object data record),
+// plus the 509-byte 14-set X-Plane datagram shape of a real capture.
+// Allocations are counted with a replaced global operator new (goal: 0,
+// the decoders run on the 2 ms tick).
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "sources/condor_reader.h"
+#include "sources/dcs_reader.h"
+#include "sources/simconnect_reader.h"
+#include "sources/xplane_reader.h"
+#include "tools/gamesim/flight_script.h"
+#include "tools/gamesim/telemetry_encoders.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vr;
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+template <typename Decode>
+void run(benchmark::State& state, Decode decode) {
+  const long long before = gAllocations.load();
+  for (auto _ : state) {
+    decode();
+    benchmark::ClobberMemory();
+  }
+  state.counters["allocs/op"] = benchmark::Counter(
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+const gamesim::FlightState kTurn = gamesim::flightAt(40);
+
+void BM_XPlaneFourSets(benchmark::State& state) {
+  const auto d = gamesim::xplaneDatagram(kTurn);
+  engine::GameData g;
+  std::int32_t ground = 0;
+  run(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
+}
+
+void BM_XPlane14Sets(benchmark::State& state) {
+  // 5-byte header and 14 records, sets 3 to 132 as in a parked-aircraft capture.
+  std::vector<std::uint8_t> d = {'D', 'A', 'T', 'A', '*'};
+  for (std::int32_t set : {3, 8, 10, 11, 14, 15, 16, 17, 20, 21, 26, 37, 45, 132}) {
+    const std::size_t at = d.size();
+    d.resize(at + 36);
+    std::memcpy(&d[at], &set, 4);
+    const float v[8] = {1.5f, 2.5f, 30.5f, 0, -999, -999, -999, -999};
+    std::memcpy(&d[at + 4], v, 32);
+  }
+  engine::GameData g;
+  std::int32_t ground = 0;
+  run(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
+}
+
+void BM_Dcs(benchmark::State& state) {
+  const std::string d = gamesim::dcsDatagram(kTurn);
+  engine::GameData g;
+  run(state, [&] { benchmark::DoNotOptimize(sources::decodeDcs(bytes(d), g)); });
+}
+
+void BM_Condor(benchmark::State& state) {
+  const std::string d = gamesim::condorDatagram(kTurn);
+  sources::CondorValues stored;
+  engine::GameData g;
+  run(state, [&] { benchmark::DoNotOptimize(sources::decodeCondor(bytes(d), stored, g)); });
+}
+
+void BM_SimConnectRecord(benchmark::State& state) {
+  const auto r = simdouble::objectDataRecord(0, gamesim::simConnectState(kTurn));
+  engine::GameData g;
+  std::int32_t ground = 0;
+  run(state, [&] {
+    benchmark::DoNotOptimize(sources::decodeSimConnectRecord({r.data(), r.size()}, g, ground));
+  });
+}
+
+BENCHMARK(BM_XPlaneFourSets);
+BENCHMARK(BM_XPlane14Sets);
+BENCHMARK(BM_Dcs);
+BENCHMARK(BM_Condor);
+BENCHMARK(BM_SimConnectRecord);
+
+}  // namespace
+
+BENCHMARK_MAIN();
