@@ -28,6 +28,10 @@ bool setNonBlocking(SocketHandle s);
 bool bindAnyInterface(SocketHandle s, std::uint16_t port);
 // Binds to 127.0.0.1 and port 0 (an ephemeral port); for test senders.
 bool bindLoopbackEphemeral(SocketHandle s);
+// Binds to one local IPv4 address (host order) and port; for test senders.
+bool bindAddress(SocketHandle s, std::uint32_t address, std::uint16_t port);
+// Dotted IPv4 text to a host-order address. False for anything else.
+bool parseIpv4(const char* text, std::uint32_t& address);
 // closesocket / close: 0 on success, else -1.
 int closeSocket(SocketHandle s);
 

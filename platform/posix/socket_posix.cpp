@@ -58,6 +58,18 @@ bool bindLoopbackEphemeral(SocketHandle s) {
   return ::bind(fd(s), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
+bool bindAddress(SocketHandle s, std::uint32_t address, std::uint16_t port) {
+  sockaddr_in a = makeAddress(address, port);
+  return ::bind(fd(s), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool parseIpv4(const char* text, std::uint32_t& address) {
+  in_addr a;
+  if (!text || inet_pton(AF_INET, text, &a) != 1) return false;
+  address = ntohl(a.s_addr);
+  return true;
+}
+
 int closeSocket(SocketHandle s) { return ::close(fd(s)) == 0 ? 0 : -1; }
 
 int waitReadable(SocketHandle s, long seconds, long microseconds) {
