@@ -17,6 +17,7 @@
 #include "platform/process_list.h"
 #include "sources/game_source_set.h"
 #include "tools/gamesim/flight_script.h"
+#include "tools/gamesim/game_table.h"
 
 namespace vr::gamesim {
 namespace {
@@ -40,11 +41,13 @@ class GameSim {
     const fs::path exe = dir_ / exeName;
     fs::copy_file(self.parent_path() / VR_GAMESIM_EXE, exe, fs::copy_options::overwrite_existing);
     stopFile_ = dir_ / "stop";
+    const fs::path ready = dir_ / "ready";
     started_ = platform::spawnProcess({exe.string(), "--game", key, "--seconds", "0", "--start",
                                        std::to_string(start), "--quiet", "--stop-file",
-                                       stopFile_.string()},
+                                       stopFile_.string(), "--ready-file", ready.string()},
                                       child_);
-    for (int i = 0; started_ && i < 500 && !platform::processRunning(exeName); ++i)
+    // Listed under its name, with its port, block or server in place.
+    for (int i = 0; started_ && i < 1000 && !(fs::exists(ready) && platform::processRunning(exeName)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ~GameSim() {
@@ -174,6 +177,21 @@ TEST(GamesimEndToEnd, MsfsLandsThroughTheSimConnectDouble) {
   EXPECT_FALSE(set.msfs2020.hasConnection());
   EXPECT_EQ(readFor(set, 0.2), 0);
   EXPECT_TRUE(set.resetGame());
+}
+
+TEST(GamesimEndToEnd, EveryProbeStepCanBeMadeToSucceed) {
+  // gamesim playing each game in turn, under the game's executable name
+  // where detection looks for one: detection finds exactly that game.
+  for (const GameEntry& g : gameTable) {
+    SCOPED_TRACE(g.key);
+    const std::string exe = g.exe ? g.exe : std::string(g.key) + "_sim.exe";
+    GameSim sim(g.key, exe, 40);
+    ASSERT_TRUE(sim.running());
+    sources::GameSourceSet set;
+    EXPECT_TRUE(detectWithin(set, 5));
+    EXPECT_EQ(set.getGameID(), g.gameId);
+    EXPECT_TRUE(sim.stop());
+  }
 }
 
 }  // namespace

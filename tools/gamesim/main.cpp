@@ -1,7 +1,7 @@
 // gamesim: plays one of the 18 supported games for the engine.
 //
 //   gamesim [--game KEY] [--seconds S] [--rate HZ] [--start T] [--loop]
-//           [--stop-file PATH] [--quiet]
+//           [--stop-file PATH] [--ready-file PATH] [--quiet]
 //   gamesim --copy-as NAME DIR     copy this program to DIR/NAME, print the path
 //   gamesim --list                 the games and what each one shows
 //
@@ -15,14 +15,17 @@
 // detection step looks for: a UDP stream, a shared-memory block, or the
 // NoLimits 2 telemetry server.
 //
-// It ends after --seconds (0: never), when --stop-file appears, or when
-// killed; a normal end removes its blocks. MSFS ends with a quit record.
+// --ready-file is written once everything the game shows is in place, so a
+// test never probes a half-started game. It ends after --seconds (0:
+// never), when --stop-file appears, or when killed; a normal end removes
+// its blocks. MSFS ends with a quit record.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +54,7 @@ struct Options {
   bool loop = false;
   bool quiet = false;
   std::string stopFile;
+  std::string readyFile;
 };
 
 const char* telemetryName(Telemetry t) {
@@ -79,7 +83,7 @@ void list() {
 int usage() {
   std::fprintf(stderr,
                "usage: gamesim [--game KEY] [--seconds S] [--rate HZ] [--start T] [--loop]\n"
-               "               [--stop-file PATH] [--quiet]\n"
+               "               [--stop-file PATH] [--ready-file PATH] [--quiet]\n"
                "       gamesim --copy-as NAME DIR\n"
                "       gamesim --list\n");
   return 2;
@@ -160,6 +164,7 @@ int run(const GameEntry& game, const Options& o) {
       }
       break;
   }
+  if (!o.readyFile.empty()) std::ofstream(o.readyFile) << "ready\n";
   if (!o.quiet) {
     std::printf("gamesim: %s (game %d) as %s, %s\n", game.key, game.gameId,
                 game.exe ? game.exe : "any process", telemetryName(game.telemetry));
@@ -261,6 +266,8 @@ int main(int argc, char** argv) {
       o.start = std::atof(argv[++i]);
     } else if (a == "--stop-file" && more) {
       o.stopFile = argv[++i];
+    } else if (a == "--ready-file" && more) {
+      o.readyFile = argv[++i];
     } else if (a == "--loop") {
       o.loop = true;
     } else if (a == "--quiet") {
