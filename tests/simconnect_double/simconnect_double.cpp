@@ -24,6 +24,14 @@ constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);  // E_FAI
 constexpr int kMaxConnections = 8;
 
 struct Connection {
+  // At process exit this library's statics may go before the engine's, and
+  // the engine then closes its connection: a destroyed connection must read
+  // as closed, not as a dangling view.
+  ~Connection() {
+    used = false;
+    block = nullptr;
+  }
+
   bool used = false;
   vr::platform::SharedMemory memory;
   Block* block = nullptr;
