@@ -35,9 +35,12 @@ bool SimConnectBinding::load() {
   return true;
 }
 
+// Every SimConnectReader takes it as it is constructed, so it is built
+// before (and destroyed after) the engine that holds the readers; an
+// unloaded library releases it and the SimConnect library it loaded.
 SimConnectBinding& processSimConnect() {
-  static SimConnectBinding* binding = new SimConnectBinding();
-  return *binding;
+  static SimConnectBinding binding;
+  return binding;
 }
 
 }  // namespace vr::sources
