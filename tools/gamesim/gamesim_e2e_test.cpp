@@ -7,75 +7,27 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/process_list.h"
 #include "sources/game_source_set.h"
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/game_table.h"
+#include "tools/gamesim/gamesim_process.h"
 
 namespace vr::gamesim {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kDeg = 3.14159265358979 / 180;
 
-// gamesim copied to a private folder under the game's executable name and
-// started there; stopped through its stop file (so it removes its blocks),
-// or by its pid if it does not end.
-class GameSim {
+// gamesim under a game's executable name, as its own process.
+class GameSim : public GameSimProcess {
  public:
-  GameSim(const std::string& key, const std::string& exeName, double start) : exe_(exeName) {
-    const fs::path self = platform::selfExecutablePath();
-    dir_ = fs::temp_directory_path() /
-           ("vr_gamesim_" + std::to_string(static_cast<long long>(platform::counterNow())));
-    fs::create_directories(dir_);
-    const fs::path exe = dir_ / exeName;
-    fs::copy_file(self.parent_path() / VR_GAMESIM_EXE, exe, fs::copy_options::overwrite_existing);
-    stopFile_ = dir_ / "stop";
-    const fs::path ready = dir_ / "ready";
-    started_ = platform::spawnProcess({exe.string(), "--game", key, "--seconds", "0", "--start",
-                                       std::to_string(start), "--quiet", "--stop-file",
-                                       stopFile_.string(), "--ready-file", ready.string()},
-                                      child_);
-    // Listed under its name, with its port, block or server in place.
-    for (int i = 0; started_ && i < 1000 && !(fs::exists(ready) && platform::processRunning(exeName)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~GameSim() {
-    stop();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  bool running() const { return started_ && platform::processRunning(exe_); }
-  // Asks gamesim to end and waits for it; true when it ended by itself.
-  bool stop() {
-    if (!started_) return true;
-    started_ = false;
-    std::ofstream(stopFile_) << "stop\n";
-    for (int i = 0; i < 300 && platform::processRunning(exe_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (platform::processRunning(exe_)) {
-      platform::killProcess(child_);
-      return false;
-    }
-    return platform::waitProcess(child_) == 0;
-  }
-
- private:
-  std::string exe_;
-  fs::path dir_;
-  fs::path stopFile_;
-  platform::ChildProcess child_;
-  bool started_ = false;
+  GameSim(const std::string& key, const std::string& exeName, double start)
+      : GameSimProcess(VR_GAMESIM_EXE, key, exeName, start) {}
 };
 
 bool detectWithin(sources::GameSourceSet& set, double seconds) {
