@@ -83,6 +83,7 @@ bool decodeCondor(std::span<const std::uint8_t> datagram, CondorValues& stored,
     const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
     const char* lineEnd = lf ? static_cast<const char*>(lf) : end;
     storeLine(line, lineEnd, stored);
+    if (!lf) break;
     line = lineEnd + 1;
   }
 
