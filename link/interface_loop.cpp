@@ -98,6 +98,9 @@ bool readWaiting(PassBuffers& b) {
   }
 }
 
+// The loop's pass buffers: one loop runs at a time.
+PassBuffers passBuffers;
+
 void runLoop() {
   interfaceThreadRunning.store(true);
   interfaceThreadFinished.store(false);
@@ -105,7 +108,6 @@ void runLoop() {
   interfaceStopwatch.lap();
   interfaceStopwatch.restart();
   ChunkAssembler assembler(&controllerRxQueue);
-  PassBuffers buffers;
   serialRxBuffer.reserve(16384);
 
   while (interfaceThreadRunning.load()) {
@@ -121,10 +123,7 @@ void runLoop() {
         sleepMs(kIdlePassWaitMs);
       continue;
     }
-    sendQueued(buffers);
-    sendAuto(buffers);
-    if (!readWaiting(buffers)) continue;
-    if (parseFrames(serialRxBuffer, controllerRxQueue, assembler)) controllerAnswering.store(true);
+    if (!runIdentifiedPass(assembler)) continue;  // read failed: no pacing
     interfaceStopwatch.preciseWait();
   }
 
@@ -143,6 +142,14 @@ void openLinkBlock(platform::SharedMemory& block, const char* name) {
 }
 
 }  // namespace
+
+bool runIdentifiedPass(ChunkAssembler& assembler) {
+  sendQueued(passBuffers);
+  sendAuto(passBuffers);
+  if (!readWaiting(passBuffers)) return false;
+  if (parseFrames(serialRxBuffer, controllerRxQueue, assembler)) controllerAnswering.store(true);
+  return true;
+}
 
 std::int32_t startInterface() {
   interfaceLoopPresent.store(true);

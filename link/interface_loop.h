@@ -34,6 +34,13 @@ extern FrameSender serialFrameSender;
 inline constexpr int kPausedPassWaitMs = 100;
 inline constexpr int kIdlePassWaitMs = 10;
 
+// The work of one pass with a controller identified, without the pacing
+// wait: writes controllerTxQueue sealed, the auto message raw, reads what
+// waits and parses it (setting controllerAnswering on an accepted frame).
+// False when the read failed (the port is then closed). Called by the loop
+// every 2 ms, and by the pass benchmark.
+bool runIdentifiedPass(ChunkAssembler& assembler);
+
 // startMMFtoSerial_Thread: start-up (timer resolution, priorities, the
 // "Vellorapid_tx"/"Vellorapid_rx" blocks), the loop on the calling thread
 // until stopInterface, tear-down. Always 1.
