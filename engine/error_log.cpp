@@ -16,10 +16,14 @@ std::tm localNow() {
 
 }  // namespace
 
+std::string ErrorLog::logFolder(const std::string& documentsFolder) {
+  return documentsFolder + platform::pathSeparator() + "vellorapid";
+}
+
 std::string ErrorLog::logFolder() {
   std::string docs;
   if (!platform::documentsFolder(docs)) return {};
-  return docs + platform::pathSeparator() + "vellorapid";
+  return logFolder(docs);
 }
 
 ErrorLog::ErrorLog() {
@@ -28,6 +32,12 @@ ErrorLog::ErrorLog() {
     std::cerr << "Failed to retrieve the Documents path" << std::endl;
     return;
   }
+  open(folder);
+}
+
+ErrorLog::ErrorLog(const std::string& documentsFolder) { open(logFolder(documentsFolder)); }
+
+void ErrorLog::open(const std::string& folder) {
   (void)platform::makeDirectory(folder);  // exists already, or cannot be made: the open decides
   // Lines end in CR LF on every platform. Binary mode with an explicit CR LF
   // writes exactly the bytes a Windows text-mode stream would.

@@ -12,6 +12,8 @@ namespace vr::engine {
 class ErrorLog {
  public:
   ErrorLog();
+  // The same log under another Documents folder (tests).
+  explicit ErrorLog(const std::string& documentsFolder);
   ErrorLog(const ErrorLog&) = delete;
   ErrorLog& operator=(const ErrorLog&) = delete;
 
@@ -24,9 +26,11 @@ class ErrorLog {
   static std::string formatLine(const char* level, const std::tm& local, const std::string& message);
   // Where the log lives; empty when the Documents folder is unknown.
   static std::string logFolder();
+  static std::string logFolder(const std::string& documentsFolder);
 
  private:
   void write(const char* level, const std::string& message);
+  void open(const std::string& folder);
 
   std::ofstream file_;
   std::mutex mutex_;

@@ -19,18 +19,24 @@ std::string readAll(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The tests run with the Documents folder pointed at a scratch folder (the
-// test harness sets HOME / XDG_DOCUMENTS_DIR); each test starts without the
+// Each test gets a Documents folder of its own inside the scratch one the
+// harness points the real Documents folder at, so the engine's other logs
+// (other tests run beside this one) never meet it; it starts without the
 // log folder.
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = ErrorLog::logFolder();
-    ASSERT_FALSE(folder.empty());
-    fs::remove_all(folder);
+    std::string docs;
+    ASSERT_TRUE(platform::documentsFolder(docs));
+    documents = (fs::path(docs) / ("errorlog_test_" + std::string(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name()))).string();
+    fs::remove_all(documents);
+    fs::create_directories(documents);
+    folder = ErrorLog::logFolder(documents);
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override { fs::remove_all(documents); }
   fs::path file() const { return fs::path(folder) / "errorlog.txt"; }
+  std::string documents;
   std::string folder;
 };
 
@@ -48,11 +54,11 @@ TEST(ErrorLogFormat, LineAtAFixedLocalTime) {
 
 TEST_F(ErrorLogTest, CreatesTheFolderAndASecondLogAppends) {
   {
-    ErrorLog first;
+    ErrorLog first(documents);
     EXPECT_TRUE(first.isOpen());
     first.info("abc");
   }
-  ErrorLog second;
+  ErrorLog second(documents);
   second.error("def");
   const std::string text = readAll(file());
   // [INFO] [YYYY-MM-DD HH:MM:SS] abc CR LF, then the error line.
@@ -68,7 +74,7 @@ TEST_F(ErrorLogTest, CreatesTheFolderAndASecondLogAppends) {
 TEST_F(ErrorLogTest, KeepsWhatIsThere) {
   fs::create_directories(folder);
   { std::ofstream(file(), std::ios::binary) << "old\r\n"; }
-  ErrorLog log;
+  ErrorLog log(documents);
   log.info("new");
   const std::string text = readAll(file());
   EXPECT_EQ(text.substr(0, 5), "old\r\n");
@@ -79,7 +85,7 @@ TEST_F(ErrorLogTest, UnopenableLogReportsEveryWriteOnStandardError) {
   // A plain file where the folder should be: the open fails even as root.
   { std::ofstream(folder) << "x"; }
   ::testing::internal::CaptureStderr();
-  ErrorLog log;
+  ErrorLog log(documents);
   log.info("abc");
   log.error("def");
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -88,7 +94,6 @@ TEST_F(ErrorLogTest, UnopenableLogReportsEveryWriteOnStandardError) {
             "Failed to open log file\n"
             "Log failed: Unable to write to log file.\n"
             "Log failed: Unable to write to log file.\n");
-  fs::remove(folder);
 }
 
 }  // namespace
