@@ -147,6 +147,17 @@ TEST_F(InterfaceRig, RepliesOfEveryKindReachReadMessage) {
   EXPECT_EQ(nextMessage(0xF9, 0xF9), (Message{0xF9, 0xF9, 0x02, 0x00, 28, 3, 0x0A, 0x0D}));
   EXPECT_EQ(peerCrcCapable.load(), 1);
 
+  rigCommand("frame f8");
+  const Message f8 = nextMessage(0xF8, 0xF8);
+  ASSERT_EQ(f8.size(), 38u);
+  EXPECT_EQ(f8[2], 0x22);
+  EXPECT_EQ(f8[36], 0x0A);  // the check value replaced by 0A 0D
+  EXPECT_EQ(f8[37], 0x0D);
+  rigCommand("frame fb");
+  const Message fb = nextMessage(0xFB, 0xFB);
+  ASSERT_EQ(fb.size(), 78u);
+  EXPECT_EQ(fb[75], 0x20 + 75);
+
   rigCommand("garbage 9");
   rigCommand("split");  // the report in two writes 20 ms apart
   const Message split = nextMessage(0xFE, 0xFE);

@@ -208,6 +208,18 @@ TEST_F(SerialRig, ScanNeverOpensAPortWithoutASupportedIdentity) {
   EXPECT_EQ(rigtest::count(reportOf(5), "requests"), 2);
 }
 
+TEST_F(SerialRig, ScanPurgesAReplyThatWaitedBeforeItsRequest) {
+  // The standard-port connection reads one of the two replies; the other
+  // stays in the pty's input after the port is closed.
+  standardPortNumber = 7;
+  ASSERT_EQ(connectStandardPort(), 1);
+  closeLinkPort();
+  setReply("COM7", "reply=none");
+  setReply("COM5", "reply=none");
+  EXPECT_EQ(scanPorts(), 0);  // a stale reply must not identify a silent device
+  EXPECT_FALSE(portIdentified);
+}
+
 TEST_F(SerialRig, ScanStopsWhenAutoconnectGoesOff) {
   autoconnectEnabled = false;
   EXPECT_EQ(scanPorts(), 0);

@@ -28,6 +28,7 @@
 //   chunked N         send N data bytes as FA FA chunks of 500
 //   split             send the report in two writes 20 ms apart
 //   garbage N         send N stray bytes
+//   frame f8|fb       send a sealed F8 F8 (38 bytes) or FB FB (78 bytes) frame
 // Ends on SIGTERM/SIGINT; it writes DIR/rigsim.ready with its pid when the
 // ports are up.
 #include <fcntl.h>
@@ -220,6 +221,15 @@ void command(Port& p, const std::string& text) {
     int n = 0;
     in >> n;
     send(p, std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0x77));
+  } else if (word == "frame") {
+    std::string kind;
+    in >> kind;
+    const std::size_t n = kind == "fb" ? 78 : 38;
+    std::vector<std::uint8_t> f(n);
+    f[0] = f[1] = kind == "fb" ? 0xFB : 0xF8;
+    for (std::size_t k = 2; k + 2 < n; ++k) f[k] = static_cast<std::uint8_t>(0x20 + k);
+    putCrc(f);
+    send(p, f);
   } else if (word == "split") {
     auto f = textFrame(report(p));
     const std::size_t half = f.size() / 2;
