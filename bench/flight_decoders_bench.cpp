@@ -13,10 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "sources/condor_reader.h"
-#include "sources/dcs_reader.h"
-#include "sources/simconnect_reader.h"
-#include "sources/xplane_reader.h"
+#include "sources/condor_decoder.h"
+#include "sources/dcs_decoder.h"
+#include "sources/simconnect_records.h"
+#include "sources/xplane_decoder.h"
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/telemetry_encoders.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz/flight_decoder_checks.h"
-#include "sources/dcs_reader.h"
+#include "sources/dcs_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/flight_decoder_checks.h"
-#include "sources/simconnect_reader.h"
+#include "sources/simconnect_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

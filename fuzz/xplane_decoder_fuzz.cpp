@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/flight_decoder_checks.h"
-#include "sources/xplane_reader.h"
+#include "sources/xplane_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

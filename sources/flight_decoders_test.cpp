@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/game_data.h"
-#include "sources/condor_reader.h"
-#include "sources/dcs_reader.h"
+#include "sources/condor_decoder.h"
+#include "sources/dcs_decoder.h"
 #include "sources/gravity.h"
-#include "sources/simconnect_reader.h"
-#include "sources/xplane_reader.h"
+#include "sources/simconnect_records.h"
+#include "sources/xplane_decoder.h"
 #include "tests/simconnect_double/sim_channel.h"
 
 namespace vr::sources {

@@ -8,8 +8,8 @@
 // simply not detected.
 //
 // The calls are HRESULT-style: negative means failure. Handles and records
-// are opaque pointers; records are read only through the offsets below and
-// only within the size the dispatch call reports.
+// are opaque pointers; records are read only through simconnect_records.h,
+// within the size the dispatch call reports.
 #include <cstdint>
 #include <string>
 
@@ -23,24 +23,6 @@ inline constexpr std::int32_t kSimDatumInt64 = 2;
 inline constexpr std::int32_t kSimDatumFloat64 = 4;
 inline constexpr std::uint32_t kSimUnusedDatum = 0xFFFFFFFFu;  // "datum id -1"
 inline constexpr std::int32_t kSimPeriodSimFrame = 3;
-
-// Dispatch record layout: every record starts with its size, a version and
-// its kind; the rest depends on the kind.
-inline constexpr std::size_t kSimRecKindOffset = 8;
-inline constexpr std::size_t kSimRecRequestIdOffset = 12;  // object data
-inline constexpr std::size_t kSimRecEventIdOffset = 16;    // events
-inline constexpr std::size_t kSimRecDataOffset = 40;       // object data values
-inline constexpr std::uint32_t kSimRecException = 1;
-inline constexpr std::uint32_t kSimRecQuit = 3;
-inline constexpr std::uint32_t kSimRecEvent = 4;
-inline constexpr std::uint32_t kSimRecObjectData = 8;
-
-// Client event ids we subscribe to system events with.
-inline constexpr std::uint32_t kSimEventSim = 3;
-inline constexpr std::uint32_t kSimEventSimStart = 4;
-inline constexpr std::uint32_t kSimEventSimStop = 5;
-inline constexpr std::uint32_t kSimEventCrashed = 6;
-inline constexpr std::uint32_t kSimEventQuit = 7;
 
 using SimConnectOpenFn = SimResult (*)(void** handle, const char* name, void* window,
                                        std::uint32_t userEventWin32, void* eventHandle,

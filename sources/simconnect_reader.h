@@ -4,33 +4,15 @@
 // defines the 17 values we read and subscribes to the system events, and
 // every tick drains the dispatch queue.
 #include <cstdint>
-#include <span>
 
 #include "engine/game_data.h"
 #include "sources/reader.h"
 #include "sources/simconnect_binding.h"
+#include "sources/simconnect_records.h"
 
 namespace vr::sources {
 
 inline constexpr char kSimConnectClientName[] = "Vellorapid";
-inline constexpr int kSimDataValues = 17;
-// An object data record must hold every value of our definition; a shorter
-// one is ignored whole rather than applied in part.
-inline constexpr std::size_t kSimDataRecordSize = kSimRecDataOffset + 8 * kSimDataValues;
-
-enum class SimRecordAction {
-  ignored,    // other kinds, other requests, events 3-6, records too short to read
-  exception,  // ends this call's dispatch loop
-  quit,       // quit record or the "Quit" event
-  data,       // object data of request 0, applied to the channels
-};
-
-// What one dispatch record means, applying an object data record of request
-// 0 to `data` (and groundState from "SIM ON GROUND"). Every field is read
-// only when it lies inside `record`, whose size is what the dispatch call
-// reported. Pure; fuzzed on its own.
-SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
-                                       engine::GameData& data, std::int32_t& groundState);
 
 class SimConnectReader : public ReaderCommon {
  public:
