@@ -59,8 +59,11 @@ std::string sysfsHardwareId(const std::string& ttyPath) {
   if (!::realpath(ttyPath.c_str(), real)) return {};
   std::string tty = real;
   tty = tty.substr(tty.rfind('/') + 1);
+  // VELLORAPID_SYSFS_ROOT stands in for /sys in tests.
+  const char* root = std::getenv("VELLORAPID_SYSFS_ROOT");
+  const std::string sys = root && *root ? root : "/sys";
   char dev[PATH_MAX];
-  if (!::realpath(("/sys/class/tty/" + tty + "/device").c_str(), dev)) return {};
+  if (!::realpath((sys + "/class/tty/" + tty + "/device").c_str(), dev)) return {};
   for (std::string dir = dev; dir.size() > 4; dir = dir.substr(0, dir.rfind('/'))) {
     std::string vid, pid;
     if (readFile(dir + "/idVendor", vid) && readFile(dir + "/idProduct", pid)) {

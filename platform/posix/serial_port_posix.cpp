@@ -197,6 +197,11 @@ bool SerialPort::read(std::uint8_t* buffer, std::size_t count, std::size_t& got)
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return fail();
+    // Nothing to read. A line that has hung up (adapter unplugged, pty peer
+    // gone) would poll "ready" for ever: report it as the failure it is.
+    pollfd now{fd, POLLIN, 0};
+    if (::poll(&now, 1, 0) < 0 && errno != EINTR) return fail();
+    if (now.revents & (POLLHUP | POLLERR | POLLNVAL)) return failWith(EIO);
     if (immediate) return true;
     int wait = -1;
     if (deadline >= 0) {
@@ -206,7 +211,6 @@ bool SerialPort::read(std::uint8_t* buffer, std::size_t count, std::size_t& got)
     }
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, wait) < 0 && errno != EINTR) return fail();
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) return failWith(EIO);
   }
   return true;
 }
