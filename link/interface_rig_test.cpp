@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -97,8 +98,14 @@ TEST_F(InterfaceRig, QueuedMessagesGoOutSealedAndLongOnesChunked) {
   f8[0] = f8[1] = 0xF8;
   f8[36] = 0x0A;
   f8[37] = 0x0D;
+  // A controller frame: sway 0.25, pitch -0.5, belt 50 and wind 7 (big-endian).
   Message fc(36, 0);
   fc[0] = fc[1] = 0xFC;
+  const float sway = 0.25f, pitch = -0.5f;
+  std::memcpy(&fc[2], &sway, 4);
+  std::memcpy(&fc[22], &pitch, 4);
+  fc[29] = 50;
+  fc[33] = 7;
   fc[34] = 0x0A;
   fc[35] = 0x0D;
   const Message f9 = {0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D};
@@ -114,6 +121,10 @@ TEST_F(InterfaceRig, QueuedMessagesGoOutSealedAndLongOnesChunked) {
   EXPECT_EQ(rigtest::count(r, "bad"), 0);
   EXPECT_EQ(rigtest::count(r, "unsealed"), 0);
   EXPECT_EQ(rigtest::count(r, "fc"), 1);
+  EXPECT_EQ(r.at("sway"), "0.2500");
+  EXPECT_EQ(r.at("pitch"), "-0.5000");
+  EXPECT_EQ(rigtest::count(r, "belt"), 50);
+  EXPECT_EQ(rigtest::count(r, "wind"), 7);
   EXPECT_EQ(rigtest::count(r, "chunks"), 3);
   EXPECT_EQ(rigtest::count(r, "sealed"), 7);  // F8, FC, F9, three chunks, the report request
   EXPECT_EQ(rigtest::count(r, "stray"), 1);   // the lone byte

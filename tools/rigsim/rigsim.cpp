@@ -21,7 +21,8 @@
 // (anything up to 0A 0D that starts no frame), decodes FC FC controller
 // frames, and answers FE FE command frames whose payload is a text:
 //   report            FE FE frame "requests=.. sealed=.. bad=.. unsealed=..
-//                     fc=.. auto=.. stray=.. chunks=.. last_auto=.."
+//                     fc=.. auto=.. stray=.. chunks=.. last_auto=.." and the
+//                     last controller frame: "sway=.. ... pitch=.. belt=.. wind=.."
 //   reset             zero the counts
 //   vanish MS         close the pty, MS later open a new one at the same link
 //   version MAJ MIN   send the version report F9 F9 02 00 MIN MAJ
@@ -112,6 +113,8 @@ struct Port {
   std::vector<Pending> out;
   unsigned requests = 0, sealed = 0, bad = 0, unsealed = 0, fc = 0, autos = 0, stray = 0, chunks = 0;
   std::string lastAuto;
+  float lastAxes[6] = {};
+  std::uint32_t lastBelt = 0, lastWind = 0;
   std::uint16_t chunkMessage = 1;
 
   std::string link() const { return dir + "/" + name; }
@@ -175,9 +178,13 @@ std::vector<std::uint8_t> textFrame(const std::string& text) {
 }
 
 std::string report(const Port& p) {
-  char b[512];
-  std::snprintf(b, sizeof b, "requests=%u sealed=%u bad=%u unsealed=%u fc=%u auto=%u stray=%u chunks=%u last_auto=%s",
-                p.requests, p.sealed, p.bad, p.unsealed, p.fc, p.autos, p.stray, p.chunks, p.lastAuto.c_str());
+  char b[1024];
+  std::snprintf(b, sizeof b,
+                "requests=%u sealed=%u bad=%u unsealed=%u fc=%u auto=%u stray=%u chunks=%u last_auto=%s "
+                "sway=%.4f surge=%.4f heave=%.4f yaw=%.4f roll=%.4f pitch=%.4f belt=%u wind=%u",
+                p.requests, p.sealed, p.bad, p.unsealed, p.fc, p.autos, p.stray, p.chunks, p.lastAuto.substr(0, 200).c_str(),
+                p.lastAxes[0], p.lastAxes[1], p.lastAxes[2], p.lastAxes[3], p.lastAxes[4], p.lastAxes[5], p.lastBelt,
+                p.lastWind);
   return b;
 }
 
@@ -307,6 +314,9 @@ void consume(Port& p) {
         ++p.sealed;
         if (f[0] == 0xFC) {
           ++p.fc;
+          for (int k = 0; k < 6; ++k) p.lastAxes[k] = readFloat(f + 2 + 4 * k);
+          p.lastBelt = readBe32(f + 26);
+          p.lastWind = readBe32(f + 30);
           log(p, "FC sway %.4f surge %.4f heave %.4f yaw %.4f roll %.4f pitch %.4f belt %u wind %u",
               readFloat(f + 2), readFloat(f + 6), readFloat(f + 10), readFloat(f + 14), readFloat(f + 18),
               readFloat(f + 22), readBe32(f + 26), readBe32(f + 30));
