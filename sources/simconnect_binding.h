@@ -71,9 +71,8 @@ class SimConnectBinding {
 };
 
 // The process-wide binding both SimConnect readers use. Created on first
-// use and never unloaded: freeing a DLL from inside our own DLL's unload
-// (where the engine is destroyed) is not safe on Windows, and a connection
-// may still be open then.
+// use (before the engine's readers, so it outlives them) and destroyed with
+// our library, which then releases the SimConnect library it loaded.
 SimConnectBinding& processSimConnect();
 
 }  // namespace vr::sources
