@@ -27,6 +27,10 @@ class DynamicLibrary {
   // Address of an exported symbol, null when absent or nothing is loaded.
   void* symbol(const char* name) const;
   void close();
+  // Forgets the library without unloading it: for a process-lifetime
+  // binding torn down while our own library unloads, where unloading
+  // another one is not safe (Windows forbids FreeLibrary there).
+  void abandon() { handle_ = nullptr; }
 
   bool isOpen() const { return handle_ != nullptr; }
   // GetLastError() of the failed load (Win32); 1 on POSIX, where dlerror()

@@ -36,8 +36,7 @@ bool SimConnectBinding::load() {
 }
 
 // Every SimConnectReader takes it as it is constructed, so it is built
-// before (and destroyed after) the engine that holds the readers; an
-// unloaded library releases it and the SimConnect library it loaded.
+// before (and destroyed after) the engine that holds the readers.
 SimConnectBinding& processSimConnect() {
   static SimConnectBinding binding;
   return binding;

@@ -56,6 +56,10 @@ class SimConnectBinding {
   // while the engine runs.
   bool load();
   bool loaded() const { return open != nullptr; }
+  // Torn down while our own library unloads (or the process exits): the
+  // SimConnect library stays loaded, since unloading another library from
+  // there is not safe on Windows; the process lets it go.
+  ~SimConnectBinding() { library_.abandon(); }
   const std::string& fileName() const { return fileName_; }
 
   SimConnectOpenFn open = nullptr;
@@ -72,7 +76,7 @@ class SimConnectBinding {
 
 // The process-wide binding both SimConnect readers use. Created on first
 // use (before the engine's readers, so it outlives them) and destroyed with
-// our library, which then releases the SimConnect library it loaded.
+// our library; the SimConnect library it loaded stays with the process.
 SimConnectBinding& processSimConnect();
 
 }  // namespace vr::sources

@@ -34,12 +34,12 @@ int socketLibraryRelease() { return 0; }
 int lastSocketError() { return errno; }
 
 SocketHandle udpSocket() {
-  int s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   return s < 0 ? kInvalidSocket : s;
 }
 
 SocketHandle tcpSocket() {
-  int s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   return s < 0 ? kInvalidSocket : s;
 }
 
@@ -118,6 +118,28 @@ bool connectTo(SocketHandle s, const char* ipv4, std::uint16_t port) {
   return r == 0;
 }
 
+bool setMulticastInterface(SocketHandle s, std::uint32_t interfaceAddress) {
+  in_addr a{};
+  a.s_addr = htonl(interfaceAddress);
+  return ::setsockopt(fd(s), IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof a) == 0;
+}
+
+bool setMulticastTtl(SocketHandle s, int ttl) {
+  return ::setsockopt(fd(s), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
+}
+
+bool setMulticastLoopback(SocketHandle s, bool on) {
+  int v = on ? 1 : 0;
+  return ::setsockopt(fd(s), IPPROTO_IP, IP_MULTICAST_LOOP, &v, sizeof v) == 0;
+}
+
+bool joinMulticastGroup(SocketHandle s, std::uint32_t group, std::uint32_t interfaceAddress) {
+  ip_mreq m{};
+  m.imr_multiaddr.s_addr = htonl(group);
+  m.imr_interface.s_addr = htonl(interfaceAddress);
+  return ::setsockopt(fd(s), IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
+}
+
 int sendBytes(SocketHandle s, const void* buf, int len) {
   ssize_t n = ::send(fd(s), buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
   return n < 0 ? -1 : static_cast<int>(n);
@@ -138,7 +160,7 @@ bool listenLoopback(SocketHandle s, std::uint16_t port) {
 
 SocketHandle acceptConnection(SocketHandle listener) {
   int c;
-  do c = ::accept(fd(listener), nullptr, nullptr);
+  do c = ::accept4(fd(listener), nullptr, nullptr, SOCK_CLOEXEC);
   while (c < 0 && errno == EINTR);
   return c < 0 ? kInvalidSocket : c;
 }
