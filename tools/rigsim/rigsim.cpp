@@ -30,8 +30,9 @@
 //   split             send the report in two writes 20 ms apart
 //   garbage N         send N stray bytes
 //   frame f8|fb       send a sealed F8 F8 (38 bytes) or FB FB (78 bytes) frame
-// Ends on SIGTERM/SIGINT; it writes DIR/rigsim.ready with its pid when the
-// ports are up.
+// Ends on SIGTERM/SIGINT, or when the process that started it has gone (a
+// test runner killed on a time-out leaves no rigsim behind); it writes
+// DIR/rigsim.ready with its pid when the ports are up.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -412,8 +413,9 @@ int main(int argc, char** argv) {
   }
   std::ofstream(dir + "/rigsim.ready") << getpid() << "\n";
 
+  const pid_t parent = getppid();
   std::vector<pollfd> fds;
-  while (!stopRequested) {
+  while (!stopRequested && getppid() == parent) {
     fds.clear();
     int timeout = 50;
     const std::int64_t now = nowMs();
