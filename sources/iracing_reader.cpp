@@ -1,6 +1,7 @@
 #include "sources/iracing_reader.h"
 
 #include "platform/process_list.h"
+#include "sources/gravity.h"
 
 namespace vr::sources {
 
@@ -14,6 +15,7 @@ bool IRacingReader::startUp() {
     header = static_cast<const std::uint8_t*>(mapping.mapView(0, false));
     ok = header != nullptr;
     lastTickCount = kIRacingNoTick;
+    if (ok && copy.size() < mapping.viewSize()) copy.resize(mapping.viewSize());
   }
   if (ok && !event.isOpen()) {
     ok = event.openForWait(kIRacingEventName);
@@ -55,7 +57,24 @@ bool IRacingReader::connect() {
 
 bool IRacingReader::read(engine::GameData& d) {
   data = &d;
-  return false;
+  if (!openMarker) return false;
+  if (!initialised) startUp();
+  if (initialised) {
+    const std::span<const std::uint8_t> view(header, mapping.viewSize());
+    switch (decodeIRacing(view, copy, lastTickCount, d)) {
+      case IRacingRead::kMalformed:
+        return false;
+      case IRacingRead::kNewBuffer:
+        lastBufferTime = std::time(nullptr);
+        break;
+      default:
+        break;
+    }
+  }
+  groundState = 0;
+  updateTimeFrame(stopwatch, d);
+  removeGravity(d);
+  return true;
 }
 
 }  // namespace vr::sources

@@ -3,34 +3,38 @@
 // of variable descriptions and rotating data buffers) and its event
 // "Local\IRSDKDataValidEvent", which we open but never wait on. Everything
 // here is called by the game-source thread only.
-#include <climits>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "engine/game_data.h"
 #include "platform/named_event.h"
 #include "platform/shared_memory.h"
+#include "sources/iracing_decoder.h"
 #include "sources/reader.h"
 
 namespace vr::sources {
 
 inline constexpr const char* kIRacingMapName = "Local\\IRSDKMemMapFileName";
 inline constexpr const char* kIRacingEventName = "Local\\IRSDKDataValidEvent";
-inline constexpr std::int32_t kIRacingNoTick = INT32_MAX;
-inline constexpr std::size_t kIRacingCopySize = 10000;
 
 class IRacingReader : public ReaderCommon {
  public:
   // Opens whatever of mapping, view and event is not held yet; true when all
-  // three are held.
+  // three are held. Sizes the copy buffer to the view (at least 10,000
+  // bytes), so any data buffer that lies inside the view fits and the
+  // per-tick read never allocates.
   bool startUp();
   // Closes the event, unmaps, closes the mapping, forgets the header, the
   // tick count back to "nothing read", markers cleared. Also resetGame.
   void shutDown();
   // connectGame: only with the process running and the mapping present.
   bool connect();
-  // Once per 2 ms tick while connected. The buffer decoding is not wired in
-  // yet, so it reports no new data.
+  // Once per 2 ms tick while connected. Takes the latest data buffer when it
+  // is newer than the last one and reports new data on every call while the
+  // open markers are set, new buffer or not (the simulator's pauses do not
+  // make the loop drop it). A header that describes anything outside the
+  // view is a call without new data.
   bool read(engine::GameData& data);
 
   platform::NamedEvent event;
@@ -41,7 +45,7 @@ class IRacingReader : public ReaderCommon {
   bool openMarker = false;
   bool openMarker2 = false;  // set and cleared with openMarker
   std::time_t lastBufferTime = 0;
-  std::uint8_t copy[kIRacingCopySize] = {};
+  std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(kIRacingCopySize);
 };
 
 }  // namespace vr::sources

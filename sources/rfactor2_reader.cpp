@@ -1,7 +1,7 @@
 #include "sources/rfactor2_reader.h"
 
 #include <cstdio>
-#include <cstring>
+#include <span>
 
 #include "platform/process_list.h"
 
@@ -30,9 +30,8 @@ bool RFactor2Reader::openBlock() {
     failed = 1;
     return false;
   }
-  std::int32_t marker;
-  std::memcpy(&marker, view, sizeof marker);
-  if (marker == kRFactor2Invalid) {
+  if (rfactor2Marker({static_cast<const std::uint8_t*>(view), block.viewSize()}) ==
+      kRFactor2Invalid) {
     block.unmap();
     block.close();
     failed = 1;
@@ -52,7 +51,13 @@ void RFactor2Reader::reset() {
 
 bool RFactor2Reader::read(engine::GameData& d) {
   data = &d;
-  return false;
+  groundState = 0;
+  if (!mapped || !block.view()) return false;
+  const std::span<const std::uint8_t> view(static_cast<const std::uint8_t*>(block.view()),
+                                           block.viewSize());
+  if (!decodeRFactor2(view, d, lastTimeStamp)) return false;
+  updateTimeFrame(stopwatch, d);
+  return true;
 }
 
 }  // namespace vr::sources

@@ -7,12 +7,11 @@
 #include "engine/game_data.h"
 #include "platform/shared_memory.h"
 #include "sources/reader.h"
+#include "sources/rfactor2_decoder.h"
 
 namespace vr::sources {
 
 inline constexpr const char* kRFactor2Name = "Local\\Vellorapid_rf2_data";
-inline constexpr std::size_t kRFactor2Size = 1888;
-inline constexpr std::int32_t kRFactor2Invalid = 1234567890;
 
 class RFactor2Reader : public ReaderCommon {
  public:
@@ -21,8 +20,9 @@ class RFactor2Reader : public ReaderCommon {
   bool openBlock();
   // resetGame: markers cleared, view unmapped, mapping closed.
   void reset();
-  // Once per 2 ms tick while connected. The block's decoding is not wired in
-  // yet, so it reports no new data.
+  // Once per 2 ms tick while connected: new data when the plug-in's time
+  // stamp has passed the last one seen (which survives a reset). The block
+  // is read while the plug-in writes it, without a lock.
   bool read(engine::GameData& data);
 
   platform::SharedMemory block;

@@ -2,10 +2,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "platform/process_list.h"
 
 namespace vr::sources {
+
+namespace {
+
+// The reader's mapped view as bytes; empty while nothing is mapped.
+std::span<const std::uint8_t> viewOf(const platform::SharedMemory& block) {
+  if (!block.view()) return {};
+  return {static_cast<const std::uint8_t*>(block.view()), block.viewSize()};
+}
+
+// RaceRoom and Project CARS 2 leave their block mapped in our process after
+// they quit; only a fresh open by name shows that the game still publishes
+// it. Opened and closed at once.
+bool stillPublished(const char* name) {
+  platform::SharedMemory probe;
+  return probe.openExisting(name, false);
+}
+
+}  // namespace
 
 std::int32_t acStatus(const void* graphicsView) {
   std::int32_t status;
@@ -54,7 +73,10 @@ void MarkedBlock::release() {
 
 bool AssettoCorsaReader::read(engine::GameData& d) {
   data = &d;
-  return false;
+  groundState = 0;
+  if (!decodeAssettoCorsa(viewOf(physics), d, lastPacketId)) return false;
+  updateTimeFrame(stopwatch, d);
+  return true;
 }
 
 bool RaceRoomReader::openSharedMemory() {
@@ -66,19 +88,57 @@ bool RaceRoomReader::openSharedMemory() {
 
 bool RaceRoomReader::read(engine::GameData& d) {
   data = &d;
-  return false;
+  groundState = 0;
+  if (!shm.mapped) return false;
+  const auto block = viewOf(shm.block);
+  switch (raceRoomState(block)) {
+    case R3eState::kShortBlock:
+      return false;
+    case R3eState::kPaused:
+    case R3eState::kNotDriving:
+      shm.active = 0;
+      return false;
+    case R3eState::kLive:
+      break;
+  }
+  shm.active = 1;
+  if (!stillPublished(kR3eName)) {
+    shm.active = 0;
+    return false;
+  }
+  decodeRaceRoom(block, d);
+  updateTimeFrame(stopwatch, d);
+  return true;
 }
 
 bool PCars2Reader::openSharedMemory() { return shm.open(kPCars2Name, kPCars2Size, false); }
 
 bool PCars2Reader::read(engine::GameData& d) {
   data = &d;
-  return false;
+  groundState = 0;
+  if (!shm.mapped) return false;
+  const auto block = viewOf(shm.block);
+  if (block.size() < kPCars2Size) return false;
+  if (!pcars2Playing(block)) {
+    shm.active = 0;
+    return false;
+  }
+  shm.active = 1;
+  if (!stillPublished(kPCars2Name)) {
+    shm.active = 0;
+    return false;
+  }
+  decodePCars2(block, d);
+  updateTimeFrame(stopwatch, d);
+  return true;
 }
 
 bool TruckSimReader::read(engine::GameData& d) {
   data = &d;
-  return false;
+  groundState = 0;
+  if (!decodeTruckSim(viewOf(block), d)) return false;
+  updateTimeFrame(stopwatch, d);
+  return true;
 }
 
 }  // namespace vr::sources

@@ -4,29 +4,28 @@
 // and the truck simulator. This unit holds their transports: the mappings
 // GameSourceSet opens in connectGame and releases in resetGame. read() is
 // called by the game-source thread once per 2 ms tick while the game is
-// connected; the decoding of the blocks is not wired in yet, so it reports
-// no new data.
+// connected; it hands the mapped view to the pure decoders of
+// shm_racing_decoders.h and runs the time-frame update when they take new
+// data. No lock or event guards the blocks: a read may mix two updates of
+// the game.
 #include <cstdint>
 
 #include "engine/game_data.h"
 #include "platform/shared_memory.h"
 #include "sources/reader.h"
+#include "sources/shm_racing_decoders.h"
 
 namespace vr::sources {
 
 inline constexpr const char* kAcPhysicsName = "Local\\acpmf_physics";
 inline constexpr const char* kAcGraphicsName = "Local\\acpmf_graphics";
-inline constexpr std::size_t kAcPhysicsSize = 712;
 inline constexpr std::size_t kAcGraphicsSize = 1320;
 inline constexpr std::size_t kAcStatusOffset = 4;
 inline constexpr std::int32_t kAcStatusLive = 2;
 
 inline constexpr const char* kR3eName = "$R3E";
-inline constexpr std::size_t kR3eSize = 39320;
 inline constexpr const char* kPCars2Name = "$pcars2$";
-inline constexpr std::size_t kPCars2Size = 20700;
 inline constexpr const char* kTruckName = "SCSTelemetryExample";
-inline constexpr std::size_t kTruckSize = 177;
 
 // The 32-bit status at offset 4 of a graphics view, read without alignment
 // assumptions. The view must be at least 8 bytes.
@@ -39,6 +38,9 @@ bool acGraphicsLive(platform::SharedMemory& block);
 
 class AssettoCorsaReader : public ReaderCommon {
  public:
+  // New data when the physics block's packet id has moved since the last
+  // read (the id survives a reset, so a reconnection to an unchanged block
+  // reports nothing new).
   bool read(engine::GameData& data);
 
   platform::SharedMemory physics;
@@ -65,6 +67,9 @@ class RaceRoomReader : public ReaderCommon {
  public:
   // Only while "RRRE64.exe" or "RRRE.exe" runs.
   bool openSharedMemory();
+  // New data on every call while the game drives (not paused, not in the
+  // menus or a replay) and "$R3E" still opens by name; the active marker
+  // follows that.
   bool read(engine::GameData& data);
 
   MarkedBlock shm;
@@ -73,6 +78,8 @@ class RaceRoomReader : public ReaderCommon {
 class PCars2Reader : public ReaderCommon {
  public:
   bool openSharedMemory();
+  // New data on every call while the game state is 2 (playing) and
+  // "$pcars2$" still opens by name.
   bool read(engine::GameData& data);
 
   MarkedBlock shm;
@@ -80,6 +87,7 @@ class PCars2Reader : public ReaderCommon {
 
 class TruckSimReader : public ReaderCommon {
  public:
+  // New data on every call while the plug-in's running byte is set.
   bool read(engine::GameData& data);
 
   platform::SharedMemory block;

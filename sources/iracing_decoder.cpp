@@ -1,0 +1,131 @@
+#include "sources/iracing_decoder.h"
+
+#include <cstring>
+
+#include "sources/decode_util.h"
+
+namespace vr::sources {
+
+namespace {
+
+using namespace engine;
+
+constexpr double kPiLong = 3.141592653589793;
+double toDeg(double r) { return r / kPiLong * 180.0; }
+
+std::int32_t i32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::int32_t>(loadU32(b, at));
+}
+
+// [offset, offset + length) inside a view of `size` bytes, without overflow.
+bool inside(std::uint64_t offset, std::uint64_t length, std::size_t size) {
+  return offset <= size && length <= size - offset;
+}
+
+enum Wanted { kLat, kLong, kVert, kYawRate, kRollRate, kPitchRate, kYaw, kRoll, kPitch, kWanted };
+constexpr const char* kNames[kWanted] = {"LatAccel", "LongAccel", "VertAccel",
+                                         "YawRate",  "RollRate",  "PitchRate",
+                                         "Yaw",      "Roll",      "Pitch"};
+
+// The 32 name characters of a table entry equal `want` (shorter than 32, so
+// the entry must end it with a NUL).
+bool nameIs(std::span<const std::uint8_t> entryName, const char* want) {
+  return std::strncmp(reinterpret_cast<const char*>(entryName.data()), want,
+                      kIRacingVarNameLength) == 0;
+}
+
+}  // namespace
+
+bool parseIRacingHeader(std::span<const std::uint8_t> view, std::size_t copyCapacity,
+                        IRacingLayout& out) {
+  if (view.size() < 8) return false;
+  out = {};
+  out.connected = (i32(view, 4) & 1) != 0;
+  if (!out.connected) return true;
+  if (view.size() < kIRacingBufferTable) return false;
+  const std::int32_t varCount = i32(view, 24);
+  const std::int32_t varTable = i32(view, 28);
+  const std::int32_t bufferCount = i32(view, 32);
+  const std::int32_t bufferLength = i32(view, 36);
+  if (varCount < 0 || varTable < 0 || bufferCount < 1 || bufferLength < 0) return false;
+  if (!inside(kIRacingBufferTable, std::uint64_t{kIRacingBufferEntry} * std::uint64_t(bufferCount),
+              view.size()))
+    return false;
+  if (!inside(std::uint64_t(varTable), kIRacingVarEntry * std::uint64_t(varCount), view.size()))
+    return false;
+  if (static_cast<std::uint64_t>(bufferLength) > copyCapacity) return false;
+
+  std::size_t latest = 0;
+  std::int32_t latestTick = i32(view, kIRacingBufferTable);
+  for (std::size_t i = 1; i < static_cast<std::size_t>(bufferCount); ++i) {
+    const std::int32_t tick = i32(view, kIRacingBufferTable + kIRacingBufferEntry * i);
+    if (tick > latestTick) {
+      latestTick = tick;
+      latest = i;
+    }
+  }
+  const std::int32_t offset = i32(view, kIRacingBufferTable + kIRacingBufferEntry * latest + 4);
+  if (offset < 0 || !inside(std::uint64_t(offset), std::uint64_t(bufferLength), view.size()))
+    return false;
+  out.latestTick = latestTick;
+  out.latestOffset = static_cast<std::size_t>(offset);
+  out.bufferLength = static_cast<std::size_t>(bufferLength);
+  out.varTable = static_cast<std::size_t>(varTable);
+  out.varCount = static_cast<std::size_t>(varCount);
+  return true;
+}
+
+IRacingRead decodeIRacing(std::span<const std::uint8_t> view, std::span<std::uint8_t> copy,
+                          std::int32_t& lastTickCount, GameData& data) {
+  IRacingLayout h;
+  if (!parseIRacingHeader(view, copy.size(), h)) return IRacingRead::kMalformed;
+  if (!h.connected) {
+    lastTickCount = kIRacingNoTick;
+    return IRacingRead::kStopped;
+  }
+  if (h.latestTick < lastTickCount) {
+    lastTickCount = h.latestTick;
+    return IRacingRead::kRestarted;
+  }
+  if (h.latestTick == lastTickCount) return IRacingRead::kSame;
+
+  // The simulator keeps writing the other buffers; a private copy of the
+  // latest keeps its variables from one moment.
+  if (h.bufferLength > 0) std::memcpy(copy.data(), view.data() + h.latestOffset, h.bufferLength);
+  lastTickCount = h.latestTick;
+  const std::span<const std::uint8_t> buffer(copy.data(), h.bufferLength);
+
+  // One walk over the table; the first entry of each name decides.
+  std::size_t offsetOf[kWanted] = {};
+  bool seen[kWanted] = {};
+  bool usable[kWanted] = {};
+  int left = kWanted;
+  for (std::size_t e = 0; e < h.varCount && left > 0; ++e) {
+    const std::size_t at = h.varTable + kIRacingVarEntry * e;
+    const auto name = view.subspan(at + kIRacingVarName, kIRacingVarNameLength);
+    for (int w = 0; w < kWanted; ++w) {
+      if (seen[w] || !nameIs(name, kNames[w])) continue;
+      seen[w] = true;
+      --left;
+      const std::int32_t off = i32(view, at + 4);
+      usable[w] = off >= 0 && inside(std::uint64_t(off), 4, h.bufferLength);
+      offsetOf[w] = usable[w] ? static_cast<std::size_t>(off) : 0;
+      break;
+    }
+  }
+  const auto value = [&](int w) { return static_cast<double>(loadF32(buffer, offsetOf[w])); };
+  double* v = data.values;
+  if (usable[kLat]) v[lateral_accel_g] = -value(kLat);
+  if (usable[kLong]) v[longitu_accel_g] = value(kLong);
+  if (usable[kVert]) v[vertica_accel_g] = value(kVert);
+  // The simulator's rates stay in rad/s; only the angles become degrees.
+  if (usable[kYawRate]) v[yaw_speed] = value(kYawRate);
+  if (usable[kRollRate]) v[roll_speed] = value(kRollRate);
+  if (usable[kPitchRate]) v[pitch_speed] = value(kPitchRate);
+  if (usable[kYaw]) v[yaw_position] = toDeg(value(kYaw));
+  if (usable[kRoll]) v[roll_position] = toDeg(value(kRoll));
+  if (usable[kPitch]) v[pitch_position] = -toDeg(value(kPitch));
+  return IRacingRead::kNewBuffer;
+}
+
+}  // namespace vr::sources

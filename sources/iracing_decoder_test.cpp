@@ -1,0 +1,221 @@
+// The iRacing mapping decoder against SDK blocks built here: a header, a
+// variable table and rotating data buffers placed where the header says.
+// Malformed headers (every offset and length the block describes) must be
+// refused before anything is read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/game_data.h"
+#include "sources/iracing_decoder.h"
+#include "sources/testing/racing_blocks.h"
+
+namespace vr::sources {
+namespace {
+
+using namespace engine;
+using testing::SdkBlock;
+
+constexpr double kMarker = 777.0;
+constexpr double kPiLong = 3.141592653589793;
+
+GameData markedData() {
+  GameData d;
+  for (double& v : d.values) v = kMarker;
+  return d;
+}
+
+double deg(double r) { return r / kPiLong * 180.0; }
+
+// The nine channels as they follow from buffer b's values.
+void expectBuffer(const GameData& d, int b) {
+  const auto v = [b](int k) { return static_cast<double>(static_cast<float>(b * 10 + k + 0.5)); };
+  EXPECT_DOUBLE_EQ(d.values[lateral_accel_g], -v(0));
+  EXPECT_DOUBLE_EQ(d.values[longitu_accel_g], v(1));
+  EXPECT_DOUBLE_EQ(d.values[vertica_accel_g], v(2));
+  EXPECT_DOUBLE_EQ(d.values[yaw_speed], v(3)) << "rates stay in rad/s";
+  EXPECT_DOUBLE_EQ(d.values[roll_speed], v(4));
+  EXPECT_DOUBLE_EQ(d.values[pitch_speed], v(5));
+  EXPECT_DOUBLE_EQ(d.values[yaw_position], deg(v(6)));
+  EXPECT_DOUBLE_EQ(d.values[roll_position], deg(v(7)));
+  EXPECT_DOUBLE_EQ(d.values[pitch_position], -deg(v(8)));
+  const int nine[] = {lateral_accel_g, longitu_accel_g, vertica_accel_g, yaw_speed,     roll_speed,
+                      pitch_speed,     yaw_position,    roll_position,   pitch_position};
+  for (int s = 1; s <= 41; ++s)
+    if (std::find(std::begin(nine), std::end(nine), s) == std::end(nine)) {
+      EXPECT_EQ(d.values[s], kMarker) << channelNames[s - 1] << " was written";
+    }
+}
+
+void expectUnchanged(const GameData& before, const GameData& after) {
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+struct Decoder {
+  std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(kIRacingCopySize);
+  std::int32_t last = kIRacingNoTick;
+  IRacingRead operator()(const SdkBlock& b, GameData& d) { return decodeIRacing(b.view(), copy, last, d); }
+};
+
+TEST(IRacingDecoder, TheNewestBufferIsReadOnceAndOnlyWhenNewer) {
+  SdkBlock b;
+  b.tick(0, 100).tick(1, 101);
+  Decoder dec;
+  GameData d = markedData();
+  EXPECT_EQ(dec(b, d), IRacingRead::kRestarted) << "nothing read yet: the count is only taken";
+  EXPECT_EQ(dec.last, 101);
+  expectUnchanged(markedData(), d);
+
+  b.tick(0, 102);
+  EXPECT_EQ(dec(b, d), IRacingRead::kNewBuffer);
+  EXPECT_EQ(dec.last, 102);
+  expectBuffer(d, 0);
+
+  GameData e = markedData();
+  dec.last = 50;
+  b.tick(0, 100);
+  EXPECT_EQ(dec(b, e), IRacingRead::kNewBuffer) << "100 and 101: buffer 1";
+  expectBuffer(e, 1);
+  const GameData before = e;
+  EXPECT_EQ(dec(b, e), IRacingRead::kSame);
+  expectUnchanged(before, e);
+  EXPECT_EQ(dec.last, 101);
+}
+
+TEST(IRacingDecoder, FallingCountsRestartTheCountingOnly) {
+  SdkBlock b;
+  b.tick(0, 3).tick(1, 2);
+  Decoder dec;
+  dec.last = 500;
+  GameData d = markedData();
+  EXPECT_EQ(dec(b, d), IRacingRead::kRestarted);
+  EXPECT_EQ(dec.last, 3);
+  expectUnchanged(markedData(), d);
+  b.tick(1, 4);
+  EXPECT_EQ(dec(b, d), IRacingRead::kNewBuffer);
+  expectBuffer(d, 1);
+}
+
+TEST(IRacingDecoder, EqualCountsTakeTheLowerIndex) {
+  SdkBlock b(4);
+  b.tick(0, 7).tick(1, 9).tick(2, 9).tick(3, 8);
+  Decoder dec;
+  dec.last = 0;
+  GameData d = markedData();
+  EXPECT_EQ(dec(b, d), IRacingRead::kNewBuffer);
+  expectBuffer(d, 1);
+}
+
+TEST(IRacingDecoder, SimulatorNotConnectedForgetsTheCount) {
+  for (std::int32_t status : {0, 2, -2}) {
+    SdkBlock b;
+    b.put<std::int32_t>(4, status).tick(0, 100).tick(1, 101);
+    b.put<std::int32_t>(32, -1);  // the rest of the header is not looked at
+    Decoder dec;
+    dec.last = 90;
+    GameData d = markedData();
+    EXPECT_EQ(dec(b, d), IRacingRead::kStopped) << status;
+    EXPECT_EQ(dec.last, kIRacingNoTick);
+    expectUnchanged(markedData(), d);
+  }
+  SdkBlock other;  // other status bits beside bit 0 do not matter
+  other.put<std::int32_t>(4, 0x7FFF).tick(0, 5);
+  Decoder dec;
+  dec.last = 0;
+  GameData d = markedData();
+  EXPECT_EQ(dec(other, d), IRacingRead::kNewBuffer);
+}
+
+TEST(IRacingDecoder, VariablesAreFoundByTheirWholeName) {
+  // Near misses first, then the real entries; a duplicate comes later and
+  // loses; "Roll" points outside the buffer, "Yaw" is missing.
+  SdkBlock b(1, {"YawRateX", "Pitc", "LatAccel", "LongAccel", "VertAccel", "YawRate",
+                 "RollRate", "PitchRate", "Roll", "Pitch", "LatAccel"});
+  b.variable(0, "YawRateX", 0).variable(1, "Pitc", 0);
+  b.variable(2, "LatAccel", 0).variable(3, "LongAccel", 4).variable(4, "VertAccel", 8);
+  b.variable(5, "YawRate", 12).variable(6, "RollRate", 16).variable(7, "PitchRate", 20);
+  b.variable(8, "Roll", SdkBlock::kBufLen - 2).variable(9, "Pitch", 32);
+  b.variable(10, "LatAccel", 40);
+  // A name that fills all 32 characters is compared in full: never "Pitch".
+  b.variable(1, std::string("Pitch") + std::string(27, 'x'), 0);
+  b.tick(0, 1);
+  Decoder dec;
+  dec.last = 0;
+  GameData d = markedData();
+  ASSERT_EQ(dec(b, d), IRacingRead::kNewBuffer);
+  EXPECT_DOUBLE_EQ(d.values[lateral_accel_g], -0.5) << "the first LatAccel";
+  EXPECT_DOUBLE_EQ(d.values[longitu_accel_g], 1.5);
+  EXPECT_DOUBLE_EQ(d.values[yaw_speed], 3.5);
+  EXPECT_DOUBLE_EQ(d.values[pitch_position], -deg(8.5));
+  EXPECT_EQ(d.values[yaw_position], kMarker) << "missing: keeps its value";
+  EXPECT_EQ(d.values[roll_position], kMarker) << "outside the buffer: keeps its value";
+
+  b.variable(8, "Roll", -4);
+  b.tick(0, 2);
+  ASSERT_EQ(dec(b, d), IRacingRead::kNewBuffer);
+  EXPECT_EQ(d.values[roll_position], kMarker) << "a negative offset is outside too";
+}
+
+TEST(IRacingDecoder, AMalformedHeaderIsRefusedBeforeAnythingIsRead) {
+  using Change = std::function<void(SdkBlock&)>;
+  struct Case {
+    const char* what;
+    Change change;
+    std::size_t viewSize = SdkBlock::kSize;
+  };
+  const std::int32_t big = 2147483647;
+  const Case cases[] = {
+      {"view shorter than the status", [](SdkBlock&) {}, 7},
+      {"view shorter than the header", [](SdkBlock&) {}, 47},
+      {"no data buffer", [](SdkBlock& b) { b.put<std::int32_t>(32, 0); }},
+      {"negative buffer count", [](SdkBlock& b) { b.put<std::int32_t>(32, -3); }},
+      {"buffer table past the view", [](SdkBlock& b) { b.put<std::int32_t>(32, 254); }},
+      {"huge buffer count", [big](SdkBlock& b) { b.put<std::int32_t>(32, big); }},
+      {"negative buffer length", [](SdkBlock& b) { b.put<std::int32_t>(36, -1); }},
+      {"buffer longer than the copy", [](SdkBlock& b) { b.put<std::int32_t>(36, 10001); }},
+      {"latest buffer past the view", [](SdkBlock& b) { b.put<std::int32_t>(68, 4096 - 63); }},
+      {"latest buffer offset negative", [](SdkBlock& b) { b.put<std::int32_t>(68, -64); }},
+      {"latest buffer offset huge", [big](SdkBlock& b) { b.put<std::int32_t>(68, big); }},
+      {"view ends inside the latest buffer", [](SdkBlock&) {}, SdkBlock::kData + 64 + 63},
+      {"negative variable count", [](SdkBlock& b) { b.put<std::int32_t>(24, -1); }},
+      {"variable table past the view", [](SdkBlock& b) { b.put<std::int32_t>(24, 28); }},
+      {"huge variable count", [big](SdkBlock& b) { b.put<std::int32_t>(24, big); }},
+      {"negative table offset", [](SdkBlock& b) { b.put<std::int32_t>(28, -144); }},
+      {"table offset past the view", [](SdkBlock& b) { b.put<std::int32_t>(28, 4000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SdkBlock b;
+    b.tick(0, 10).tick(1, 11);
+    c.change(b);
+    // Only the first viewSize bytes exist, as a smaller mapping would be.
+    const std::vector<std::uint8_t> view(b.bytes.begin(),
+                                         b.bytes.begin() + static_cast<long>(c.viewSize));
+    std::vector<std::uint8_t> copy(kIRacingCopySize);
+    std::int32_t last = 5;
+    GameData d = markedData();
+    EXPECT_EQ(decodeIRacing({view.data(), view.size()}, copy, last, d), IRacingRead::kMalformed);
+    EXPECT_EQ(last, 5);
+    expectUnchanged(markedData(), d);
+  }
+  // The limits themselves are accepted: a table ending at the view's end
+  // (28 entries from 112 end at 4144 > 4096, 27 at 3,999), a buffer as long
+  // as the copy.
+  SdkBlock edge;
+  edge.put<std::int32_t>(24, 27).tick(0, 10).tick(1, 11);
+  std::vector<std::uint8_t> copy(SdkBlock::kBufLen);
+  std::int32_t last = 5;
+  GameData d = markedData();
+  EXPECT_EQ(decodeIRacing(edge.view(), copy, last, d), IRacingRead::kNewBuffer);
+  copy.resize(SdkBlock::kBufLen - 1);
+  edge.tick(1, 12);
+  EXPECT_EQ(decodeIRacing(edge.view(), copy, last, d), IRacingRead::kMalformed);
+}
+
+}  // namespace
+}  // namespace vr::sources
