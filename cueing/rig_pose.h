@@ -1,19 +1,61 @@
 #pragma once
-// The shared-memory rig pose read by a motion-compensation program.
+// The rig pose for a motion-cancellation program on the same machine: a
+// smoothed, scaled copy of the six rig outputs (cueOutput 0-5) as six
+// little-endian doubles at the start of the named block
+// "Local\motionRigPose" (512 bytes, no header; the rest stays zero).
+//
+// Who calls what:
+// - activateMotionCancel, setFilterMotionCancel, setGainMotionCancel: host
+//   threads, any time.
+// - openRigPoseBlock: the game-source loop's reset (thread start, and each
+//   time a game is given up), whatever the switch says.
+// - writeRigPose: game-source thread, once per tick of the output stage.
+// The view is guarded by viewLock: switching off never unmaps it under the
+// writer. The tick only tries the lock, so a host thread in the middle of a
+// switch costs the tick one skipped write, never a wait.
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/shared_memory.h"
 
 namespace vr::cueing {
 
+inline constexpr int kRigPoseAxes = 6;
+
 struct RigPose {
-  platform::SharedMemory rigPoseMapping;  // holds the mapping and its view
+  platform::SharedMemory rigPoseMapping;  // the mapping and its view; guarded by viewLock
   std::string rigPoseName = "Local\\motionRigPose";
-  std::size_t rigPoseSize = 512;
-  double rigPoseSmoothed[6] = {};
+  std::int32_t rigPoseSize = 512;
+  double rigPoseSmoothed[kRigPoseAxes] = {};  // game-source thread only; never reset
   std::atomic<double> motionCancelFilter{60.0};
   std::atomic<double> motionCancelGain{1.0};
+  std::mutex viewLock;
 };
+
+// Creates or opens the block and maps all of it. A mapping and view still
+// held are kept: re-creating would, on Linux, unlink the name under a reader
+// that has it open. A held mapping without a view gets its view mapped
+// again. Failures are silent; nothing is published while no view is mapped.
+void openRigPoseBlock(RigPose& pose);
+
+// Low byte non-zero: sets `active`, opens the block as above and resets the
+// filter to 60 (the gain is kept). Zero: clears `active`, unmaps the view and
+// closes the mapping.
+void activateMotionCancel(RigPose& pose, std::atomic<bool>& active, bool on);
+
+// Store the value only while motion cancel is on; 1 if on, else 0.
+int setFilterMotionCancel(RigPose& pose, const std::atomic<bool>& active, double value);
+int setGainMotionCancel(RigPose& pose, const std::atomic<bool>& active, double value);
+
+// Game-source thread, once per output tick, after the controller frame is
+// queued. While `active` is set and a view is mapped: smoothed += (gain *
+// cueOutput[i] - smoothed) / filter for i = 0-5, then the six values are
+// written to offsets 0-47. A filter below 1 (or NaN) is applied as 1, and a
+// target that is not finite leaves its axis as it was: the smoothed pose is
+// never reset, so one NaN would otherwise stick for the rest of the session.
+// Never blocks, never allocates.
+void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* cueOutput);
 
 }  // namespace vr::cueing

@@ -1,9 +1,9 @@
 #include "engine/motion_engine.h"
+#include "link/controller_frame.h"
+#include "link/host_messages.h"
 
 // The engine's side of each tick step: it hands every subsystem the members
-// it works on. The cue computation, the snapshots, the controller frame and
-// the rig pose fill these in as they land; until then a tick computes and
-// sends nothing.
+// it works on.
 
 namespace vr::engine {
 
@@ -30,8 +30,20 @@ void MotionEngine::recordSnapshots() {
   cueing::recordSnapshots(ctx);
 }
 
-void MotionEngine::sendControllerFrame() {}
+// The output stage, game-source thread, once per tick while outputHold is
+// clear: the frame is built in the engine's own buffer (getOutputData copies
+// it) and sendMessage makes the one queued copy. Its result is not looked
+// at: with no link thread running the frame is simply not sent.
+void MotionEngine::sendControllerFrame() {
+  link::RigAxisLimit limits[link::kFrameRigAxes];
+  for (int i = 0; i < link::kFrameRigAxes; ++i) limits[i] = {rigLimits[i].min.load(), rigLimits[i].max.load()};
+  link::buildControllerFrame(gameSources.data.cueOutput, limits, controllerFrame);
+  (void)link::sendMessage(controllerFrame, static_cast<std::int32_t>(sizeof controllerFrame));
+  cueing::writeRigPose(rigPose, motionCancelActive, gameSources.data.cueOutput);
+}
 
-void MotionEngine::openRigPoseBlock() {}
+// The loop's reset, game-source thread: the block is there for a
+// motion-cancellation program whether or not motion cancel is on yet.
+void MotionEngine::openRigPoseBlock() { cueing::openRigPoseBlock(rigPose); }
 
 }  // namespace vr::engine

@@ -253,4 +253,31 @@ double* GetPositionSnapshot(void) {
   return guarded(static_cast<double*>(nullptr), [] { return engine().positionSnapshot.v; });
 }
 
+// ---- rig pose for motion cancellation
+
+void activateMotionCancel(bool on) {
+  // Only the low byte of the argument counts; a host may pass any non-zero
+  // byte, which is not a valid C++ bool, so it is read as a byte.
+  unsigned char low = 0;
+  std::memcpy(&low, &on, 1);
+  guarded([&] {
+    MotionEngine& e = engine();
+    vr::cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, low != 0);
+  });
+}
+
+int setFilterMotionCancel(double value) {
+  return guarded(0, [&] {
+    MotionEngine& e = engine();
+    return vr::cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, value);
+  });
+}
+
+int setGainMotionCancel(double value) {
+  return guarded(0, [&] {
+    MotionEngine& e = engine();
+    return vr::cueing::setGainMotionCancel(e.rigPose, e.motionCancelActive, value);
+  });
+}
+
 }  // extern "C"

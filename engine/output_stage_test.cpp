@@ -1,0 +1,167 @@
+// The output stage of the game-source tick: the controller frame, the rig
+// pose and the wind byte, driven tick by tick on an engine whose clock never
+// really sleeps. A process of its own: it sets the process-wide link flags
+// that let sendMessagemmf queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "cueing/cue_computation.h"
+#include "engine/motion_engine.h"
+#include "link/controller_frame.h"
+#include "link/link_flags.h"
+#include "link/message_queues.h"
+#include "platform/shared_memory.h"
+
+namespace vr::engine {
+namespace {
+
+struct FastClock {
+  static inline std::int64_t counter = 0;
+  static std::int64_t now() { return counter += 50; }
+  static std::int64_t frequency() { return 1000000; }
+  static void sleep(std::chrono::nanoseconds d) {
+    counter += std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  }
+};
+const Clock kFast{&FastClock::now, &FastClock::frequency, &FastClock::sleep};
+
+constexpr int kSilentGame = 5;  // connected, but its reads never bring data
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<Bytes> drain(link::MessageQueue& q) {
+  std::vector<Bytes> out;
+  link::Message m;
+  while (q.takeFront(m)) out.push_back(m);
+  return out;
+}
+
+float floatAt(const std::uint8_t* p) {
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | p[i];
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+double doubleAt(const unsigned char* p) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+class OutputStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    e.rigPose.rigPoseName = std::string("Local\\vr_output_stage_") + info->name();
+    e.gameSources.connected[kSilentGame] = 1;
+    e.gameConnected = true;
+    e.setMotionsystemready(1);
+    e.fade.fadeTime = 1.0;  // the fade settles within a tick
+    // sway follows its input, clamped to +-10
+    auto ctx = e.cueContext();
+    ASSERT_TRUE(cueing::installFilterString(ctx, 0, 0, "VALUE"));
+    cueing::setInputDofLimit(e.inputLimits, 0, -10.0, 10.0);
+    e.gameSources.data.values[lateral_accel_g] = 0.15;
+    // a few held ticks let the fade the install started run out
+    e.outputHold = true;
+    ticks(5);
+    drain(link::controllerTxQueue);
+    drain(link::networkTxQueue);
+  }
+  void TearDown() override {
+    link::interfaceThreadRunning = false;
+    drain(link::controllerTxQueue);
+    drain(link::networkTxQueue);
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) gameSourceTick(e);
+  }
+  Bytes frame() const { return Bytes(e.controllerFrame, e.controllerFrame + 36); }
+
+  MotionEngine e{kFast};
+};
+
+TEST_F(OutputStage, FramesReachTheControllerQueueOnlyWhileOutputHoldIsClear) {
+  link::interfaceThreadRunning = true;
+  e.outputHold = true;
+  ticks(5);
+  EXPECT_TRUE(link::controllerTxQueue.empty());
+  EXPECT_EQ(frame(), Bytes(36, 0));  // getOutputData's zeros before the first frame
+
+  e.outputHold = false;
+  cueing::setRigDofLimit(e.rigLimits, 0, -0.1, 0.1);
+  ticks(3);
+  const auto sent = drain(link::controllerTxQueue);
+  ASSERT_EQ(sent.size(), 3u);
+  for (const Bytes& m : sent) {
+    ASSERT_EQ(m.size(), 36u);
+    EXPECT_EQ(m[0], 0xFC);
+    EXPECT_EQ(m[1], 0xFC);
+    EXPECT_EQ(m[34], 0x0A);
+    EXPECT_EQ(m[35], 0x0D);
+  }
+  EXPECT_EQ(sent.back(), frame());
+  EXPECT_DOUBLE_EQ(e.gameSources.data.cueOutput[0], 0.15);
+  EXPECT_EQ(floatAt(e.controllerFrame + 2), 0.1f);  // limited by the rig limits
+  // no peer current yet: the network side gets the same frames
+  EXPECT_EQ(drain(link::networkTxQueue).size(), 3u);
+
+  e.outputHold = true;
+  ticks(4);
+  EXPECT_TRUE(link::controllerTxQueue.empty());
+}
+
+TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {
+  e.outputHold = false;
+  cueing::setRigDofLimit(e.rigLimits, 0, -1.0, 1.0);
+  e.rigPose.rigPoseName += "b";
+  cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, true);
+  cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, 1.0);
+  cueing::setGainMotionCancel(e.rigPose, e.motionCancelActive, 2.0);
+  ticks(2);
+  EXPECT_TRUE(link::controllerTxQueue.empty());
+  EXPECT_EQ(floatAt(e.controllerFrame + 2), 0.15f);
+
+  platform::SharedMemory reader;
+  ASSERT_TRUE(reader.openExisting(e.rigPose.rigPoseName, false));
+  const auto* p = static_cast<const unsigned char*>(reader.mapView(512, false));
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(doubleAt(p), 0.3);
+  for (int i = 1; i < 6; ++i) EXPECT_DOUBLE_EQ(doubleAt(p + 8 * i), 2.0 * e.gameSources.data.cueOutput[i]);
+  cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, false);
+}
+
+TEST_F(OutputStage, ThePoseIsNotWrittenWhileOutputIsHeld) {
+  cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, true);
+  cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, 1.0);
+  e.outputHold = true;
+  ticks(3);
+  platform::SharedMemory reader;
+  ASSERT_TRUE(reader.openExisting(e.rigPose.rigPoseName, false));
+  const auto* p = static_cast<const unsigned char*>(reader.mapView(512, false));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(doubleAt(p), 0.0);
+  e.outputHold = false;
+  ticks(1);
+  EXPECT_DOUBLE_EQ(doubleAt(p), 0.15);
+  cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, false);
+}
+
+TEST_F(OutputStage, TheResetOpensTheRigPoseBlockWhateverTheSwitch) {
+  platform::SharedMemory probe;
+  EXPECT_FALSE(probe.openExisting(e.rigPose.rigPoseName, false));
+  dropGameSource(e);
+  EXPECT_FALSE(e.motionCancelActive);
+  ASSERT_TRUE(probe.openExisting(e.rigPose.rigPoseName, false));
+  EXPECT_NE(probe.mapView(512, false), nullptr);
+  EXPECT_TRUE(e.outputHold);
+}
+
+}  // namespace
+}  // namespace vr::engine

@@ -1,0 +1,41 @@
+#pragma once
+// The per-tick command to the motion controller: FC FC, the six rig axes as
+// little-endian floats bounded by the rig limits, the belt tensioner and the
+// wind as big-endian whole numbers, and 0A 0D where the interface loop puts
+// the check value when it seals the queued copy.
+//
+// Built by the game-source thread once per 2 ms tick into the engine's own
+// 36-byte buffer; pure arithmetic, no allocation, no platform.
+#include <cstddef>
+#include <cstdint>
+
+namespace vr::link {
+
+inline constexpr std::size_t kControllerFrameSize = 36;
+inline constexpr int kFrameRigAxes = 6;
+inline constexpr int kFrameBeltAxis = 10;
+inline constexpr int kFrameWindAxis = 21;
+// cueOutput holds this many values (axes 0-22).
+inline constexpr int kFrameCueCount = 23;
+
+// The (minimum, maximum) pair of one rig axis, as the tick read it.
+struct RigAxisLimit {
+  double min = 0.0;
+  double max = 0.0;
+};
+
+// One rig axis in single precision: below the minimum gives the minimum
+// (tested first, so crossed bounds give the minimum whenever the output is
+// below it), otherwise the smaller of the maximum and the output. A NaN
+// output passes through.
+float limitRigAxis(double output, double min, double max);
+
+// The belt and wind fields: single precision first, then bounded to
+// 0..0xFFFFFFFF and truncated toward zero; a NaN gives 0.
+std::uint32_t frameCount(double output);
+
+// Fills `frame` from cueOutput (23 values) and the limits of axes 0-5.
+void buildControllerFrame(const double* cueOutput, const RigAxisLimit* rigLimits,
+                          std::uint8_t* frame);
+
+}  // namespace vr::link
