@@ -1,0 +1,203 @@
+// The UDP racing readers end to end on loopback: each reader's receiver is
+// opened on its game's port, datagrams are sent from a socket of our own,
+// and read() takes them as its game's reader must (one per call, or all
+// that wait). The decoding itself is covered by racing_udp_decoders_test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/socket.h"
+#include "sources/udp_racing_readers.h"
+
+namespace vr::sources {
+namespace {
+
+using namespace engine;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kDeg = 180.0 / 3.14159265358979;
+
+class Sender {
+ public:
+  Sender() {
+    platform::socketLibraryStart();
+    socket_ = platform::udpSocket();
+    platform::bindLoopbackEphemeral(socket_);
+  }
+  ~Sender() {
+    platform::closeSocket(socket_);
+    platform::socketLibraryRelease();
+  }
+  void send(int port, const Bytes& b) {
+    ASSERT_EQ(platform::sendDatagram(socket_, platform::kLoopbackAddress,
+                                     static_cast<std::uint16_t>(port), b.data(),
+                                     static_cast<int>(b.size())),
+              static_cast<int>(b.size()));
+  }
+
+ private:
+  platform::SocketHandle socket_ = platform::kInvalidSocket;
+};
+
+// Loopback delivers at once, but give the system a moment before we decide
+// a datagram is not waiting.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
+
+// The reader's receiver bound to its port for the test, given back after.
+template <typename Reader>
+struct Opened {
+  Opened(Reader& r, int port) : reader(r) { ok = r.receiver.open(port); }
+  ~Opened() { reader.receiver.close(); }
+  Reader& reader;
+  bool ok = false;
+};
+
+Bytes f1Motion(float yawRad) {
+  Bytes b(kF1MotionLength, 0);
+  const std::uint16_t format = 2024;
+  std::memcpy(b.data(), &format, 2);
+  b[27] = 255;
+  putF32(b, kF1HeaderLength + 48, yawRad);
+  putF32(b, kF1HeaderLength + 44, -1.0f);  // 1 g down on the vertical
+  return b;
+}
+
+TEST(F1Reader, TakesEveryWaitingDatagramInOneCall) {
+  F1Reader reader;
+  Opened<F1Reader> port(reader, kF1Port);
+  ASSERT_TRUE(port.ok);
+  Sender sender;
+  GameData d;
+  EXPECT_FALSE(reader.read(d)) << "nothing sent yet";
+  EXPECT_EQ(reader.data, &d);
+  const double idleFrame = d.timeFrame;
+  EXPECT_GT(idleFrame, 0.0) << "the time frame runs on every call";
+
+  for (float yaw : {0.1f, 0.2f, 0.3f}) sender.send(kF1Port, f1Motion(yaw));
+  sender.send(kF1Port, Bytes(50, 7));  // another packet kind, ignored
+  settle();
+  EXPECT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], 0.3f * kDeg, 1e-9) << "the last one holds";
+  EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-9);
+  EXPECT_NEAR(d.values[vertica_accel], 0.0, 1e-9) << "removing split on level ground";
+  EXPECT_FALSE(reader.read(d)) << "all were taken";
+
+  sender.send(kF1Port, Bytes(300, 0));  // an unknown length still counts
+  settle();
+  EXPECT_TRUE(reader.read(d));
+  sender.send(kF1Port, Bytes{1});
+  settle();
+  EXPECT_FALSE(reader.read(d)) << "a single byte is no datagram";
+  EXPECT_EQ(reader.groundState, 0);
+}
+
+TEST(DirtRally2Reader, OneDatagramPerCallAnyLengthCounts) {
+  DirtRally2Reader reader;
+  Opened<DirtRally2Reader> port(reader, kDirtRally2Port);
+  ASSERT_TRUE(port.ok);
+  Sender sender;
+  Bytes first(kDirtRally2Length, 0), second(kDirtRally2Length, 0);
+  putF32(first, 84, 0.5f);
+  putF32(second, 84, -0.5f);
+  sender.send(kDirtRally2Port, first);
+  sender.send(kDirtRally2Port, second);
+  sender.send(kDirtRally2Port, Bytes(264, 0));
+  settle();
+  GameData d;
+  ASSERT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], 0.5f * kDeg - 90, 1e-9);
+  EXPECT_GT(d.timeFrame, 0.0);
+  ASSERT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], -0.5f * kDeg - 90, 1e-9);
+  EXPECT_TRUE(reader.read(d)) << "a 264-byte packet is new data";
+  EXPECT_NEAR(d.values[yaw_position], -0.5f * kDeg - 90, 1e-9) << "but writes no channel";
+  EXPECT_FALSE(reader.read(d));
+}
+
+Bytes wrcLevel(float vx) {
+  Bytes b(kWrcMinLength, 0);
+  putF32(b, 61, vx);
+  putF32(b, 85 + 4, 1);   // B = (0, 1, 0)
+  putF32(b, 97, 1);       // C = (1, 0, 0)
+  putF32(b, 109 + 4, 1);  // F = (0, 1, 0): roll 0
+  return b;
+}
+
+TEST(WrcReader, ShortDatagramIsNoUpdate) {
+  WrcReader reader;
+  Opened<WrcReader> port(reader, kWrcPort);
+  ASSERT_TRUE(port.ok);
+  Sender sender;
+  sender.send(kWrcPort, Bytes(kWrcMinLength - 1, 0));
+  sender.send(kWrcPort, wrcLevel(12.5f));
+  settle();
+  GameData d;
+  EXPECT_FALSE(reader.read(d));
+  EXPECT_EQ(d.timeFrame, 0.0) << "no time frame for a datagram not taken";
+  ASSERT_TRUE(reader.read(d));
+  EXPECT_EQ(d.values[lateral_speed], 12.5);
+  EXPECT_GT(d.timeFrame, 0.0);
+  EXPECT_EQ(reader.previous.values[lateral_speed], 12.5);
+  EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-4) << "adding split, level";
+  EXPECT_FALSE(reader.read(d));
+}
+
+TEST(BeamNgReader, UntaggedDatagramChangesNothingButCounts) {
+  BeamNgReader reader;
+  Opened<BeamNgReader> port(reader, kBeamNgPort);
+  ASSERT_TRUE(port.ok);
+  Sender sender;
+  Bytes tagged(kBeamNgLength, 0);
+  std::memcpy(tagged.data(), "BNG1", 4);
+  putF32(tagged, 16, 4.0f);
+  Bytes untagged = tagged;
+  untagged[0] = 'X';
+  putF32(untagged, 16, 99.0f);
+  sender.send(kBeamNgPort, tagged);
+  sender.send(kBeamNgPort, untagged);
+  settle();
+  GameData d;
+  ASSERT_TRUE(reader.read(d));
+  EXPECT_EQ(d.values[lateral_speed], -4.0) << "the tagged one applied, the other ignored";
+  sender.send(kBeamNgPort, untagged);
+  settle();
+  EXPECT_TRUE(reader.read(d));
+  EXPECT_EQ(d.values[lateral_speed], -4.0);
+  EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-9) << "adding split, at rest";
+  EXPECT_FALSE(reader.read(d));
+}
+
+Bytes lfsDatagram(std::size_t length, float heading) {
+  Bytes b(length, 0);
+  std::memcpy(b.data(), "LFST", 4);
+  putF32(b, 24, heading);
+  return b;
+}
+
+TEST(LfsReader, ShortFirstDatagramIsSkippedAndAShortLaterOneEndsTheCall) {
+  LfsReader reader;
+  Opened<LfsReader> port(reader, kLfsPort);
+  ASSERT_TRUE(port.ok);
+  Sender sender;
+  sender.send(kLfsPort, Bytes(100, 0));
+  sender.send(kLfsPort, lfsDatagram(kLfsLength, 0.25f));
+  sender.send(kLfsPort, lfsDatagram(kLfsLength + 20, 0.5f));
+  sender.send(kLfsPort, Bytes(64, 0));                      // ends the call
+  sender.send(kLfsPort, lfsDatagram(kLfsLength, 0.75f));   // left for the next
+  settle();
+  GameData d;
+  ASSERT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], 0.5f * kDeg, 1e-9);
+  EXPECT_EQ(std::memcmp(reader.lastDatagram, lfsDatagram(kLfsLength + 20, 0.5f).data(), kLfsLength), 0);
+  ASSERT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], 0.75f * kDeg, 1e-9);
+  EXPECT_FALSE(reader.read(d));
+}
+
+}  // namespace
+}  // namespace vr::sources
