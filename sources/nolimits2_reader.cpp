@@ -85,7 +85,8 @@ bool NoLimits2Reader::read(engine::GameData& d) {
   if (platform::waitReadable(socket, 0, 0) <= 0) return false;
   replyLength = platform::receiveBytes(socket, reply, static_cast<int>(sizeof reply));
   if (replyLength < 2) return false;
-  return false;
+  updateTimeFrame(stopwatch, d);
+  return decodeNl2Reply({reply, static_cast<std::size_t>(replyLength)}, motion, d);
 }
 
 // After a failed connect the socket is already closed and the library

@@ -9,6 +9,7 @@
 
 #include "engine/game_data.h"
 #include "platform/socket.h"
+#include "sources/nolimits2_decoder.h"
 #include "sources/reader.h"
 
 namespace vr::sources {
@@ -33,15 +34,18 @@ class NoLimits2Reader : public ReaderCommon {
   // connectGame: the reading connection, non-blocking.
   bool connect();
   // Once per 2 ms tick: sends the telemetry request and takes one waiting
-  // reply into `reply` (replyLength bytes). The reply's decoding is not
-  // wired in yet, so it reports no new data.
+  // reply into `reply` (replyLength bytes), one receive as one reply. True
+  // when it held a new frame (nolimits2_decoder.h). The time frame is taken
+  // for every reply of two bytes or more, before the reply is checked.
   bool read(engine::GameData& data);
   // resetGame: clear the connected marker, close, release the library.
   void reset();
 
   platform::SocketHandle socket = platform::kInvalidSocket;
   std::int32_t connectedMarker = 0;
-  std::int32_t lastFrame = 0;
+  // Last frame number, previous orientation, filtered rates and speeds;
+  // survives reset and reconnection.
+  Nl2Motion motion;
   std::uint8_t reply[kNl2ReplyCapacity] = {};
   int replyLength = 0;
 };

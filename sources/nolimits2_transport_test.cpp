@@ -74,5 +74,42 @@ TEST(NoLimits2Transport, ConnectSendsOneTelemetryRequestPerReadAndResetCloses) {
   EXPECT_EQ(r.connectedMarker, 0);
 }
 
+// A server that answers every request with the same telemetry frame: the
+// first read takes it, the ones after see the same frame number again.
+TEST(NoLimits2Transport, TelemetryReplyIsTakenOnceThenRepeatsAreStale) {
+  std::vector<std::uint8_t> frame(kNl2TelemetryLength, 0);
+  frame[0] = 'N';
+  frame[2] = kNl2TypeTelemetry;
+  frame[8] = kNl2TelemetryDataSize;
+  frame[12] = 1;                 // state: telemetry running
+  frame[16] = 7;                 // frame number 7
+  frame[69] = 0x3F;              // w = 1.0f (big-endian 3F 80 00 00)
+  frame[70] = 0x80;
+  frame[77] = 0x3F;              // g-force y = 1.0f
+  frame[78] = 0x80;
+  frame[85] = 'L';
+  Nl2Server server(frame);
+  ASSERT_TRUE(server.listening());
+  NoLimits2Reader r;
+  ASSERT_TRUE(r.connect());
+  engine::GameData data;
+  bool taken = false;
+  for (int i = 0; i < 200 && !taken; ++i) {
+    taken = r.read(data);
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(data.values[engine::ldg_gear], 7.0);
+  EXPECT_NEAR(data.values[engine::vertica_gravi], 9.80665, 1e-12);
+  EXPECT_GT(data.timeFrame, 0.0);
+  EXPECT_EQ(r.motion.lastFrame, 7);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(r.read(data)) << "frame 7 again";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.reset();
+  EXPECT_EQ(r.motion.lastFrame, 7) << "kept across a reset";
+}
+
 }  // namespace
 }  // namespace vr::sources

@@ -1,0 +1,152 @@
+#include "sources/nolimits2_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sources/gravity.h"
+
+namespace vr::sources {
+
+namespace {
+
+using namespace engine;
+
+constexpr double kDegPerRad = 57.29577951308232;
+constexpr double kMaxStep = 0.7853981633974483;  // 45 degrees between two frames
+constexpr double kMinStep = 0.00001;
+constexpr double kAssumedFrame = 0.01;  // s; the rotation is taken as 10 ms
+
+std::uint32_t beU32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
+         static_cast<std::uint32_t>(b[at + 2]) << 8 | static_cast<std::uint32_t>(b[at + 3]);
+}
+
+double beF32(std::span<const std::uint8_t> b, std::size_t at) {
+  const std::uint32_t u = beU32(b, at);
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return static_cast<double>(f);
+}
+
+Nl2Quaternion mul(const Nl2Quaternion& a, const Nl2Quaternion& b) {
+  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
+          a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
+Nl2Quaternion conj(const Nl2Quaternion& q) { return {q.w, -q.x, -q.y, -q.z}; }
+
+double norm(const Nl2Quaternion& q) { return std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z); }
+
+Nl2Quaternion scaled(const Nl2Quaternion& q, double s) { return {q.w * s, q.x * s, q.y * s, q.z * s}; }
+
+// The rotation from the previous orientation to the current one, as
+// filtered rates. The angle goes to fr_lft_susp_pos (radians). Before the
+// first frame there is no previous orientation (all zero); that angle, and
+// the one of a quaternion without length or with NaN parts, is not a
+// number: it is written as 0 and, like a step of almost nothing, keeps the
+// rates, which would otherwise stay NaN for good.
+void updateRates(const Nl2Quaternion& previous, const Nl2Quaternion& current, Nl2Motion& m,
+                 double* v) {
+  const Nl2Quaternion p = scaled(previous, 1.0 / norm(previous));
+  const double p2 = p.w * p.w + p.x * p.x + p.y * p.y + p.z * p.z;
+  const Nl2Quaternion pInverse = scaled(conj(p), 1.0 / p2);
+  const Nl2Quaternion c = scaled(current, 1.0 / norm(current));
+  const Nl2Quaternion d = mul(c, pInverse);
+  const double n = norm(d);
+  const double wd = std::clamp(d.w / n, -1.0, 1.0);
+  const double a = 2.0 * std::acos(wd);
+  if (!std::isfinite(a)) {
+    v[fr_lft_susp_pos] = 0;
+    return;
+  }
+  v[fr_lft_susp_pos] = a;
+  if (std::fabs(a) > kMaxStep || std::fabs(a) < kMinStep) return;
+  const double s = std::sqrt(1.0 - wd * wd);
+  double axis[3] = {d.x / n, d.y / n, d.z / n};
+  if (s >= kMinStep)
+    for (double& e : axis) e /= s;
+  for (int i = 0; i < 3; ++i) {
+    const double raw = axis[i] * a / kAssumedFrame;
+    m.rate[i] = ((raw - m.rate[i]) * 0.99 + m.rate[i]) * 0.98;
+  }
+}
+
+// Speeds from the accelerations without gravity: a smoothed acceleration
+// integrated with a slow leak, snapped to rest after 51 quiet frames.
+void updateSpeeds(Nl2Motion& m, double dt, double* v) {
+  const int accel[3] = {lateral_accel, longitu_accel, vertica_accel};
+  const int speedSlot[3] = {lateral_speed, longitu_speed, vertica_speed};
+  for (int i = 0; i < 3; ++i) {
+    m.filteredAccel[i] += (v[accel[i]] - m.filteredAccel[i]) * 0.1;
+    v[speedSlot[i]] = m.filteredAccel[i] * dt + m.storedSpeed[i];
+    m.storedSpeed[i] = v[speedSlot[i]] * 0.999;
+    m.quietCount[i] = std::fabs(m.filteredAccel[i]) < 0.2 ? m.quietCount[i] + 1 : 0;
+    if (m.quietCount[i] > 50 && std::fabs(m.storedSpeed[i]) < 0.1) {
+      m.storedSpeed[i] = 0;
+      v[speedSlot[i]] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+bool isNl2Telemetry(std::span<const std::uint8_t> r) {
+  return r.size() >= kNl2TelemetryLength && r[0] == 'N' &&
+         (static_cast<unsigned>(r[1]) << 8 | r[2]) == kNl2TypeTelemetry &&
+         r[kNl2TelemetryLength - 1] == 'L';
+}
+
+bool decodeNl2Reply(std::span<const std::uint8_t> r, Nl2Motion& m, GameData& data) {
+  if (!isNl2Telemetry(r)) return false;
+  const auto state = static_cast<std::int32_t>(beU32(r, 9));
+  const auto frame = static_cast<std::int32_t>(beU32(r, 13));
+  if (state == 0 || frame == m.lastFrame) return false;
+  m.lastFrame = frame;
+
+  double* v = data.values;
+  v[ldg_gear] = frame;
+  v[speed] = beF32(r, 41);
+
+  const Nl2Quaternion q{beF32(r, 69), beF32(r, 57), beF32(r, 61), beF32(r, 65)};
+  // Float rounding can carry a unit quaternion's asin argument just past 1
+  // near the vertical; held to the range it stays a number.
+  const double sinRoll = std::clamp(2.0 * (q.w * q.z + q.x * q.y), -1.0, 1.0);
+  v[roll_position] = kDegPerRad * std::asin(sinRoll);
+  v[pitch_position] =
+      kDegPerRad * std::atan2(2.0 * (q.x * q.w - q.y * q.z), 1.0 - 2.0 * (q.x * q.x + q.z * q.z));
+  v[yaw_position] =
+      kDegPerRad * std::atan2(2.0 * (q.y * q.w - q.z * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
+
+  updateRates(m.previous, q, m, v);
+  v[roll_speed] = kDegPerRad * m.rate[0];
+  v[pitch_speed] = kDegPerRad * m.rate[1];
+  v[yaw_speed] = kDegPerRad * m.rate[2];
+  m.previous = q;
+
+  v[lateral_accel_g] = -kGravity * beF32(r, 73);
+  v[longitu_accel_g] = kGravity * beF32(r, 81);
+  v[vertica_accel_g] = kGravity * beF32(r, 77);
+
+  // Gravity in the car's frame. The park's world has y up and the
+  // quaternion turns the car into the world, so the world's gravity comes
+  // into the car with q* (0, 0, g, 0) q. The g-force frame is the car's
+  // with x and z reversed, and g-force x feeds lateral negated, z
+  // longitudinal, y vertical; the same mapping on the gravity vector gives
+  // lateral = x, longitudinal = -z, vertical = y. On a straight lift hill
+  // the measured g-forces are then gravity alone, as they must be.
+  const Nl2Quaternion g = mul(mul(conj(q), Nl2Quaternion{0, 0, kGravity, 0}), q);
+  v[lateral_gravi] = g.x;
+  v[longitu_gravi] = -g.z;
+  v[vertica_gravi] = g.y;
+  v[lateral_accel] = v[lateral_accel_g] - v[lateral_gravi];
+  v[longitu_accel] = v[longitu_accel_g] - v[longitu_gravi];
+  v[vertica_accel] = v[vertica_accel_g] - v[vertica_gravi];
+
+  updateSpeeds(m, data.timeFrame / 1000.0, v);
+  return true;
+}
+
+}  // namespace vr::sources
