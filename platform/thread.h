@@ -24,6 +24,12 @@ class Thread {
   // Starts body on a new thread. False when the system refuses to create it.
   bool start(std::function<void()> body, bool keepsLibraryLoaded);
   void join();
+  // Lets the thread run on its own (the network workers, which nothing
+  // joins). Windows still drops the library reference as the thread exits;
+  // POSIX cannot drop it from the thread itself, so a detached thread's
+  // reference stays for the life of the process and the library is never
+  // unloaded under it.
+  void detach();
   bool joinable() const { return handle_ != nullptr; }
   // The calling thread is this one.
   bool isCurrent() const;

@@ -72,6 +72,14 @@ void Thread::join() {
   handle_ = nullptr;
 }
 
+void Thread::detach() {
+  auto* rec = static_cast<Posix*>(handle_);
+  if (!rec) return;
+  pthread_detach(rec->thread);
+  delete rec;  // the library reference, if any, is kept on purpose
+  handle_ = nullptr;
+}
+
 bool Thread::isCurrent() const {
   auto* rec = static_cast<Posix*>(handle_);
   return rec && pthread_equal(rec->thread, pthread_self());

@@ -109,6 +109,34 @@ bool connectTo(SocketHandle s, const char* ipv4, std::uint16_t port) {
   return ::connect(sock(s), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
+// Winsock takes the interface as an IPv4 address in network order in a DWORD
+// and the TTL and loop-back as DWORDs.
+bool setMulticastInterface(SocketHandle s, std::uint32_t interfaceAddress) {
+  DWORD a = htonl(interfaceAddress);
+  return ::setsockopt(sock(s), IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&a),
+                      sizeof a) == 0;
+}
+
+bool setMulticastTtl(SocketHandle s, int ttl) {
+  DWORD v = static_cast<DWORD>(ttl);
+  return ::setsockopt(sock(s), IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&v),
+                      sizeof v) == 0;
+}
+
+bool setMulticastLoopback(SocketHandle s, bool on) {
+  DWORD v = on ? 1 : 0;
+  return ::setsockopt(sock(s), IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&v),
+                      sizeof v) == 0;
+}
+
+bool joinMulticastGroup(SocketHandle s, std::uint32_t group, std::uint32_t interfaceAddress) {
+  ip_mreq m{};
+  m.imr_multiaddr.s_addr = htonl(group);
+  m.imr_interface.s_addr = htonl(interfaceAddress);
+  return ::setsockopt(sock(s), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
+                      sizeof m) == 0;
+}
+
 int sendBytes(SocketHandle s, const void* buf, int len) {
   int n = ::send(sock(s), static_cast<const char*>(buf), len, 0);
   return n == SOCKET_ERROR ? -1 : n;

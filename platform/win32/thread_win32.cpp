@@ -61,6 +61,13 @@ void Thread::join() {
   id_ = 0;
 }
 
+void Thread::detach() {
+  if (!handle_) return;
+  CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  id_ = 0;
+}
+
 bool Thread::isCurrent() const { return handle_ && GetCurrentThreadId() == id_; }
 
 }  // namespace vr::platform
