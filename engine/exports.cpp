@@ -3,6 +3,7 @@
 // host), so each shim catches what the call below it may throw.
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 #include "engine/error_log.h"
 #include "engine/game_data.h"
@@ -10,6 +11,8 @@
 #include "include/vellorapid.h"
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
+#include "net/listen_thread.h"
+#include "net/multicast_sender.h"
 
 using vr::engine::MotionEngine;
 
@@ -166,6 +169,40 @@ int setStandartPort(const char* port) {
 
 double getOutputTimeFrame(void) {
   return guarded(0.0, [] { return vr::link::getOutputTimeFrame(); });
+}
+
+// ---- network services (process-wide link state, never the engine)
+
+void setUDPport(uint16_t port) {
+  guarded([&] { vr::net::setUDPport(port); });
+}
+
+// A thread the system refuses to create is logged here: the exception must
+// not reach a C host.
+void startUPDListenThread(void) {
+  guarded([] {
+    try {
+      vr::net::startListenThread();
+    } catch (const std::system_error&) {
+      vr::engine::ErrorLog log;
+      log.error("Unable to create the UDP listen thread: resource temporarily unavailable");
+    }
+  });
+}
+
+void setMulticastAddr(const char* address) {
+  guarded([&] { vr::net::setMulticastAddr(address); });
+}
+
+void startUPDMulticastSenderThread(void) {
+  guarded([] {
+    try {
+      vr::net::startMulticastSenderThread();
+    } catch (const std::system_error&) {
+      vr::engine::ErrorLog log;
+      log.error("Unable to create the multicast sender thread: resource temporarily unavailable");
+    }
+  });
 }
 
 // ---- profiles, cue computation, output fade

@@ -1,0 +1,177 @@
+// Drives the network services against real adapters and real multicast for
+// multicast_netns.sh, which runs each mode inside a network namespace it
+// created itself. Never run it in the machine's own namespace: `send` sends
+// to the multicast group from whatever wired adapter it finds.
+//
+//   adapters             the adapter list, one "name|status|type|metric|ips" line each
+//   receive <if> <s>     joins 232.11.12.14 on interface address <if>, prints
+//                        "ready", then every datagram on 51324 as hex, for <s> seconds
+//   send                 queues test messages and runs the multicast sender
+//                        until its queues are empty, then stops it
+//   noadapter            listen thread and sender where no wired adapter exists
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "engine/error_log.h"
+#include "link/host_messages.h"
+#include "link/interface_loop.h"
+#include "link/link_flags.h"
+#include "link/message_queues.h"
+#include "net/adapter_selection.h"
+#include "net/listen_thread.h"
+#include "net/multicast_sender.h"
+#include "platform/adapters.h"
+#include "platform/folders.h"
+#include "platform/socket.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string logPath() {
+  return vr::engine::ErrorLog::logFolder() + vr::platform::pathSeparator() + "errorlog.txt";
+}
+
+std::uintmax_t logSize() {
+  std::error_code ec;
+  const auto n = fs::file_size(logPath(), ec);
+  return ec ? 0 : n;
+}
+
+std::string logFrom(std::uintmax_t from) {
+  std::ifstream in(logPath(), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+int adapters() {
+  const auto list = vr::platform::listAdapters();
+  if (list.step != vr::platform::AdapterQueryStep::listed) {
+    std::printf("query failed %u\n", list.code);
+    return 1;
+  }
+  for (const auto& a : list.adapters) {
+    std::string ips;
+    for (const auto& u : a.unicast)
+      if (u.ipv4) ips += (ips.empty() ? "" : ",") + vr::net::ipv4Text(u.address);
+    std::printf("%s|%u|%u|%u|%s\n", vr::net::utf16ToUtf8(a.friendlyName).c_str(), a.operStatus,
+                a.ifType, a.ipv4Metric, ips.c_str());
+  }
+  return 0;
+}
+
+int receive(const char* ifText, int seconds) {
+  std::uint32_t ifAddress = 0;
+  if (!vr::platform::parseIpv4(ifText, ifAddress)) return 2;
+  vr::platform::socketLibraryStart();
+  const auto s = vr::platform::udpSocket();
+  if (s == vr::platform::kInvalidSocket || !vr::platform::bindAnyInterface(s, vr::net::multicastPort) ||
+      !vr::platform::joinMulticastGroup(s, vr::net::kMulticastGroupAddress, ifAddress) ||
+      !vr::platform::setNonBlocking(s)) {
+    std::printf("receiver set-up failed: %d\n", vr::platform::lastSocketError());
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  static unsigned char buf[65536];
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (vr::platform::waitReadable(s, 0, 50000) <= 0) continue;
+    std::uint32_t from = 0;
+    std::uint16_t port = 0;
+    const int n = vr::platform::receiveDatagram(s, buf, sizeof buf, &from, &port);
+    if (n <= 0) continue;
+    std::string hex;
+    char b[4];
+    for (int i = 0; i < n; ++i) {
+      std::snprintf(b, sizeof b, "%02X", buf[i]);
+      hex += b;
+    }
+    std::printf("%s %d %s\n", vr::net::ipv4Text(from).c_str(), n, hex.c_str());
+    std::fflush(stdout);
+  }
+  vr::platform::closeSocket(s);
+  vr::platform::socketLibraryRelease();
+  return 0;
+}
+
+int send() {
+  using namespace vr::link;
+  const auto logStart = logSize();
+  networkTxQueue.clear();
+  autoTxQueue.clear();
+  // Queued before the sender runs: it sends them on its first pass.
+  networkTxQueue.pushIfBelow(Message{0xF9, 0xF9, 0x01}, 150);
+  networkTxQueue.pushIfBelow(Message{0xAA, 0xBB}, 150);  // too short: dropped
+  Message longMessage(1206, 0x11);
+  longMessage[0] = longMessage[1] = 0xFA;
+  networkTxQueue.pushIfBelow(std::move(longMessage), 150);
+  autoTxQueue.pushIfBelow(Message{0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D}, 150);
+
+  vr::net::startMulticastSenderThread();
+  if (!waitFor([] { return listenThreadRunning.load(); }, 10s)) {
+    std::printf("sender did not start\n%s", logFrom(logStart).c_str());
+    return 1;
+  }
+  // The host's path: with no peer current the message lands on both send
+  // queues and the sender takes its copy.
+  unsigned char frame[36] = {0xFC, 0xFC};
+  frame[35] = 0x36;
+  if (sendMessage(frame, 36) != 1) return 1;
+  const bool drained = waitFor([] { return networkTxQueue.empty() && autoTxQueue.empty(); }, 5s);
+  std::this_thread::sleep_for(200ms);
+  stopInterface();
+  const bool finished = waitFor([] { return listenThreadFinished.load(); }, 5s);
+  std::printf("drained=%d finished=%d running=%d\n%s", drained, finished, listenThreadRunning.load(),
+              logFrom(logStart).c_str());
+  return drained && finished && !listenThreadRunning ? 0 : 1;
+}
+
+int noAdapter() {
+  using namespace vr::link;
+  const auto logStart = logSize();
+  vr::net::setUDPport(53295);
+  vr::net::startListenThread();
+  if (!waitFor([&] { return logFrom(logStart).find("port opened starting main routine") != std::string::npos; },
+               5s))
+    return 1;
+  vr::net::startMulticastSenderThread();
+  // The sender gives up; the flags it clears end the listen thread too.
+  const bool closed = waitFor(
+      [&] { return logFrom(logStart).find("Udp listen thread: closing") != std::string::npos; }, 5s);
+  const bool finished = waitFor([] { return listenThreadFinished.load(); }, 2s);
+  std::this_thread::sleep_for(100ms);
+  std::printf("closed=%d finished=%d running=%d\n%s", closed, finished, listenThreadRunning.load(),
+              logFrom(logStart).c_str());
+  return closed && finished && !listenThreadRunning ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "adapters") return adapters();
+  if (mode == "receive" && argc == 4) return receive(argv[2], std::atoi(argv[3]));
+  if (mode == "send") return send();
+  if (mode == "noadapter") return noAdapter();
+  std::fprintf(stderr, "usage: %s adapters | receive <if> <s> | send | noadapter\n", argv[0]);
+  return 2;
+}
