@@ -24,8 +24,9 @@ usb() {  # usb <vid&pid> <instance> <COMn> <friendly prefix>
   local id=$1 inst=$2 com=$3 label=$4
   local key="HKLM\\System\\CurrentControlSet\\Enum\\USB\\$id\\$inst"
   wine reg add "$key" /v FriendlyName /t REG_SZ /d "$label ($com)" /f </dev/null >/dev/null 2>&1
-  # Wine lists an interface only with its device's class and the
-  # interface's symbolic link, as its own device keys have them.
+  # Wine 8 lists an interface only when its device's key has a ClassGUID
+  # (checked here: without it SetupDiEnumDeviceInfo finds nothing); the
+  # class name and the interface's SymbolicLink are there as on Windows.
   wine reg add "$key" /v Class /t REG_SZ /d Ports /f </dev/null >/dev/null 2>&1
   wine reg add "$key" /v ClassGUID /t REG_SZ /d '{4D36E978-E325-11CE-BFC1-08002BE10318}' /f </dev/null >/dev/null 2>&1
   wine reg add "$key" /v HardwareID /t REG_MULTI_SZ /d "USB\\$id&REV_0254\\0USB\\$id" /f </dev/null >/dev/null 2>&1
