@@ -38,9 +38,19 @@ struct SerialLineSettings {
   std::uint8_t dataBits = 8;
   bool parity = false;      // false: none
   bool twoStopBits = false; // false: one
+  bool oddParity = false;   // with parity: odd instead of even
   // false switches off CTS/DSR output flow, DSR sensitivity and XON/XOFF in
   // both directions.
   bool flowControl = false;
+};
+
+// All five COMMTIMEOUTS values, in milliseconds.
+struct SerialTimeouts {
+  std::uint32_t readIntervalMs = 0;
+  std::uint32_t readTotalMultiplierMs = 0;
+  std::uint32_t readTotalConstantMs = 0;
+  std::uint32_t writeTotalMultiplierMs = 0;
+  std::uint32_t writeTotalConstantMs = 0;
 };
 
 class SerialPort {
@@ -58,6 +68,17 @@ class SerialPort {
   // only, no overlapped I/O. Any earlier handle must be closed first.
   bool open(std::int32_t n);
   bool isOpen() const { return handle_ != kInvalid; }
+  // Ports given by name rather than number (the wind-fan port, "COM5" or
+  // whatever the system calls it).
+  // Whether the system has an MS-DOS device of that name (QueryDosDeviceA,
+  // 256-byte answer). POSIX: an entry of that name in the port directory.
+  static bool dosDeviceExists(const std::string& name);
+  // Opens "\\.\<name>" (CreateFileA) as open() opens a COM port. POSIX:
+  // the port directory's entry of that name.
+  bool openDevice(const std::string& name);
+  // SetCommTimeouts with all five values. POSIX: the write multiplier is not
+  // modelled; a write waits up to the write constant.
+  bool setTimeouts(const SerialTimeouts& timeouts);
   // Closes the handle if it is valid; keeps the thread's last error.
   void close();
 

@@ -104,7 +104,7 @@ bool SerialPort::configureLine(const SerialLineSettings& s) {
     case 7: t.c_cflag |= CS7; break;
     default: t.c_cflag |= CS8; break;
   }
-  if (s.parity) t.c_cflag |= PARENB;
+  if (s.parity) t.c_cflag |= s.oddParity ? PARENB | PARODD : PARENB;
   if (s.twoStopBits) t.c_cflag |= CSTOPB;
   if (!s.flowControl) {
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);

@@ -62,7 +62,7 @@ bool SerialPort::configureLine(const SerialLineSettings& s) {
   }
   dcb.BaudRate = s.baudRate;
   dcb.ByteSize = s.dataBits;
-  dcb.Parity = s.parity ? EVENPARITY : NOPARITY;
+  dcb.Parity = s.parity ? (s.oddParity ? ODDPARITY : EVENPARITY) : NOPARITY;
   dcb.StopBits = s.twoStopBits ? TWOSTOPBITS : ONESTOPBIT;
   if (!s.flowControl) {
     dcb.fOutxCtsFlow = FALSE;
