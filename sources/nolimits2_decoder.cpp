@@ -75,11 +75,16 @@ void updateRates(const Nl2Quaternion& previous, const Nl2Quaternion& current, Nl
 }
 
 // Speeds from the accelerations without gravity: a smoothed acceleration
-// integrated with a slow leak, snapped to rest after 51 quiet frames.
+// integrated with a slow leak, snapped to rest after 51 quiet frames. The
+// filter and the stored speed live as long as the engine, so an
+// acceleration that is not a number (NaN in the reply's g-forces or
+// quaternion) is left out: it would stay in them for good. That axis keeps
+// its speed for the frame.
 void updateSpeeds(Nl2Motion& m, double dt, double* v) {
   const int accel[3] = {lateral_accel, longitu_accel, vertica_accel};
   const int speedSlot[3] = {lateral_speed, longitu_speed, vertica_speed};
   for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[accel[i]])) continue;
     m.filteredAccel[i] += (v[accel[i]] - m.filteredAccel[i]) * 0.1;
     v[speedSlot[i]] = m.filteredAccel[i] * dt + m.storedSpeed[i];
     m.storedSpeed[i] = v[speedSlot[i]] * 0.999;

@@ -169,24 +169,49 @@ TEST(NoLimits2Decoder, SteadyRotationSettlesAtTheFiltersFixedPoint) {
   }
 }
 
-TEST(NoLimits2Decoder, QuaternionWithoutLengthKeepsRatesFinite) {
+// The filters live as long as the engine: a quaternion without length or a
+// NaN in the reply must not get into them, or every later frame would read
+// NaN.
+TEST(NoLimits2Decoder, NothingThatIsNotANumberEntersTheFilters) {
   Nl2Motion m;
   GameData d;
   d.timeFrame = 10;
-  ASSERT_TRUE(decode(reply(rotated(2, 0.0, 1)), m, d));
-  ASSERT_TRUE(decode(reply(rotated(2, 0.01, 2)), m, d));
-  const double rate = m.rate[2];
-  ASSERT_GT(rate, 0.0);
+  Fields moving = rotated(2, 0.0, 1);
+  moving.g[2] = 0.3f;
+  ASSERT_TRUE(decode(reply(moving), m, d));
+  moving = rotated(2, 0.01, 2);
+  moving.g[2] = 0.3f;
+  ASSERT_TRUE(decode(reply(moving), m, d));
+  const Nl2Motion before = m;
+  ASSERT_GT(m.rate[2], 0.0);
+  ASSERT_GT(m.storedSpeed[1], 0.0);
   Fields zero = rotated(2, 0.0, 3);
   zero.q[3] = 0;
-  Fields nan = rotated(2, 0.0, 5);
-  nan.q[0] = std::nanf("");
-  for (const Fields* f : {&zero, &nan}) {
+  Fields nanQ = rotated(2, 0.0, 5);
+  nanQ.q[0] = std::nanf("");
+  Fields nanG = rotated(2, 0.01, 7);
+  nanG.g[0] = nanG.g[1] = nanG.g[2] = std::nanf("");
+  for (const Fields* f : {&zero, &nanQ, &nanG}) {
+    SCOPED_TRACE(f->frame);
+    const Nl2Motion prior = m;
     ASSERT_TRUE(decode(reply(*f), m, d));
-    EXPECT_EQ(m.rate[2], rate);
-    EXPECT_EQ(d.values[fr_lft_susp_pos], 0.0);
-    ASSERT_TRUE(decode(reply(rotated(2, 0.02, f->frame + 1)), m, d));  // from nothing again
-    EXPECT_TRUE(std::isfinite(m.rate[0]) && std::isfinite(m.rate[1]) && std::isfinite(m.rate[2]));
+    if (f != &nanG) {
+      EXPECT_EQ(m.rate[2], before.rate[2]);
+      EXPECT_EQ(d.values[fr_lft_susp_pos], 0.0);
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(std::isfinite(m.rate[i]));
+      if (f == &nanG) {
+        EXPECT_EQ(m.storedSpeed[i], prior.storedSpeed[i]);
+        EXPECT_EQ(m.filteredAccel[i], prior.filteredAccel[i]);
+      }
+    }
+    if (f != &nanG) {
+      ASSERT_TRUE(decode(reply(rotated(2, 0.02, f->frame + 1)), m, d));  // from nothing again
+    }
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(std::isfinite(m.rate[i]) && std::isfinite(m.filteredAccel[i]) &&
+                  std::isfinite(m.storedSpeed[i]));
   }
 }
 
