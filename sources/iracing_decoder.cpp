@@ -1,6 +1,7 @@
 #include "sources/iracing_decoder.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "sources/decode_util.h"
 
@@ -23,15 +24,17 @@ bool inside(std::uint64_t offset, std::uint64_t length, std::size_t size) {
 }
 
 enum Wanted { kLat, kLong, kVert, kYawRate, kRollRate, kPitchRate, kYaw, kRoll, kPitch, kWanted };
-constexpr const char* kNames[kWanted] = {"LatAccel", "LongAccel", "VertAccel",
-                                         "YawRate",  "RollRate",  "PitchRate",
-                                         "Yaw",      "Roll",      "Pitch"};
+// Views of string literals: the NUL after each name is there to compare.
+constexpr std::string_view kNames[kWanted] = {"LatAccel", "LongAccel", "VertAccel",
+                                              "YawRate",  "RollRate",  "PitchRate",
+                                              "Yaw",      "Roll",      "Pitch"};
+static_assert(kNames[kPitchRate].size() < kIRacingVarNameLength);
 
-// The 32 name characters of a table entry equal `want` (shorter than 32, so
-// the entry must end it with a NUL).
-bool nameIs(std::span<const std::uint8_t> entryName, const char* want) {
-  return std::strncmp(reinterpret_cast<const char*>(entryName.data()), want,
-                      kIRacingVarNameLength) == 0;
+// The 32 name characters of a table entry equal wanted name w: as every
+// wanted name is shorter than 32, its characters and then a NUL.
+bool nameIs(std::span<const std::uint8_t> entryName, int w) {
+  return entryName[0] == static_cast<std::uint8_t>(kNames[w][0]) &&
+         std::memcmp(entryName.data(), kNames[w].data(), kNames[w].size() + 1) == 0;
 }
 
 }  // namespace
@@ -104,7 +107,7 @@ IRacingRead decodeIRacing(std::span<const std::uint8_t> view, std::span<std::uin
     const std::size_t at = h.varTable + kIRacingVarEntry * e;
     const auto name = view.subspan(at + kIRacingVarName, kIRacingVarNameLength);
     for (int w = 0; w < kWanted; ++w) {
-      if (seen[w] || !nameIs(name, kNames[w])) continue;
+      if (seen[w] || !nameIs(name, w)) continue;
       seen[w] = true;
       --left;
       const std::int32_t off = i32(view, at + 4);
