@@ -1,6 +1,7 @@
 #include "engine/motion_engine.h"
 #include "link/controller_frame.h"
 #include "link/host_messages.h"
+#include "wind/wind_output.h"
 
 // The engine's side of each tick step: it hands every subsystem the members
 // it works on.
@@ -40,6 +41,8 @@ void MotionEngine::sendControllerFrame() {
   link::buildControllerFrame(gameSources.data.cueOutput, limits, controllerFrame);
   (void)link::sendMessage(controllerFrame, static_cast<std::int32_t>(sizeof controllerFrame));
   cueing::writeRigPose(rigPose, motionCancelActive, gameSources.data.cueOutput);
+  // Profile 0's axis-21 switch gates the wind, whichever profile is active.
+  wind::updateWindOutput(windOutput, gameSources.data.cueOutput[link::kFrameWindAxis], profileAir.activeAxes[21]);
 }
 
 // The loop's reset, game-source thread: the block is there for a

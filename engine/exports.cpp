@@ -11,6 +11,7 @@
 #include "include/vellorapid.h"
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
+#include "wind/wind_output.h"
 #include "net/listen_thread.h"
 #include "net/multicast_sender.h"
 
@@ -314,6 +315,16 @@ int setGainMotionCancel(double value) {
   return guarded(0, [&] {
     MotionEngine& e = engine();
     return vr::cueing::setGainMotionCancel(e.rigPose, e.motionCancelActive, value);
+  });
+}
+
+// ---- wind output
+
+bool initWindSerial(const vr_wchar* port, int baud, const vr_wchar* format, unsigned int intervalMs) {
+  static_assert(sizeof(vr_wchar) == sizeof(char16_t), "UTF-16 text");
+  return guarded(false, [&] {
+    return vr::wind::initWindSerial(engine().windOutput, reinterpret_cast<const char16_t*>(port), baud,
+                                    reinterpret_cast<const char16_t*>(format), intervalMs);
   });
 }
 

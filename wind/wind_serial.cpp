@@ -1,9 +1,42 @@
+#include "include/vellorapid.h"
 #include "wind/wind_serial.h"
 
-// The fan port itself (init, start, stop, the sending thread) arrives with
-// the wind output work; until then a WindSerial stays idle: never
-// initialised, so start does nothing and stop and pause have no port to
-// write to.
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "platform/serial_port.h"
+
+// The fan port and its sending thread. portHandle holds the open
+// platform::SerialPort (null when closed). init, start and stop come from one
+// controlling thread at a time (the game-source thread for the engine's
+// windOutput, after the host's initWindSerial); the sending thread only
+// reads the port and the buffer. The port settings are copied under
+// bufferMutex, so an init from a host thread never changes the strings
+// under a start on the game-source thread.
+
+namespace {
+
+using vr::platform::SerialPort;
+
+constexpr int kMaxFailedStarts = 3;
+
+SerialPort* port(void* handle) { return static_cast<SerialPort*>(handle); }
+
+void writeByte(void* handle, unsigned char b) {
+  if (SerialPort* p = port(handle); p && p->isOpen()) {
+    std::size_t written = 0;
+    (void)p->write(&b, 1, written);  // failures are ignored: the fan keeps its last speed
+  }
+}
+
+void closePort(void*& handle) {
+  delete port(handle);  // closes it
+  handle = nullptr;
+}
+
+}  // namespace
 
 WindSerial::WindSerial()
     : portHandle(nullptr),
@@ -16,22 +49,83 @@ WindSerial::WindSerial()
 
 WindSerial::~WindSerial() { stop(); }
 
-bool WindSerial::init(const std::string&, int, const std::string&, unsigned int interval) {
-  intervalMs = interval;
-  initialised = false;
-  return false;
+bool WindSerial::init(const std::string& name, int baud, const std::string& format, unsigned int interval) {
+  std::atomic_ref<unsigned int>(intervalMs).store(interval);
+  if (!SerialPort::dosDeviceExists(name)) {
+    initialised = false;
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(bufferMutex);
+    portName = name;
+    baudRate = baud;
+    frameFormat = format;
+  }
+  initialised = true;
+  std::atomic_ref<int>(failedStarts).store(0);
+  return true;
 }
 
-void WindSerial::start() {}
+void WindSerial::start() {
+  std::atomic_ref<int> failed(failedStarts);
+  if (!initialised || running || failed.load() >= kMaxFailedStarts) return;
+  // A sending thread left by a stop that was refused on that thread itself
+  // has ended (running was clear); a std::thread may not be overwritten
+  // while joinable.
+  if (sendThread.joinable() && sendThread.get_id() != std::this_thread::get_id()) sendThread.join();
+  std::string name, format;
+  int baud;
+  {
+    std::lock_guard<std::mutex> lock(bufferMutex);
+    name = portName;
+    format = frameFormat;
+    baud = baudRate;
+    buffer.reserve(16);  // the per-tick byte never allocates
+  }
+  auto fail = [&] {
+    closePort(portHandle);
+    running = false;
+    failed.fetch_add(1);
+  };
+  portHandle = new SerialPort;
+  if (!port(portHandle)->openDevice(name)) return fail();
+  if (!configurePort(baud, format)) return fail();
+  std::size_t written = 0;
+  const unsigned char zero = 0;
+  if (!port(portHandle)->write(&zero, 1, written) || written != 1) return fail();
+  paused = false;
+  running = true;
+  try {
+    sendThread = std::thread(&WindSerial::sendingThreadFunc, this);
+  } catch (...) {
+    // Raised to the caller as thrown, but with the object left stopped and
+    // the port closed, so a later stop or start finds a consistent state.
+    fail();
+    throw;
+  }
+}
 
-void WindSerial::pause() { paused = true; }
+void WindSerial::pause() {
+  // paused first: the sending thread then writes nothing after our zero
+  // (unless it was already in the middle of a write).
+  paused = true;
+  writeByte(portHandle, 0);
+}
 
 void WindSerial::unpause() { paused = false; }
 
 void WindSerial::stop() {
   running = false;
-  if (sendThread.joinable()) sendThread.join();
-  failedStarts = 0;
+  std::atomic_ref<int>(failedStarts).store(0);
+  if (sendThread.joinable()) {
+    if (sendThread.get_id() == std::this_thread::get_id())
+      throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+    sendThread.join();
+  }
+  // The zero goes out after the sending thread has ended, so it is the
+  // last byte the fans get and they stop.
+  writeByte(portHandle, 0);
+  closePort(portHandle);
 }
 
 bool WindSerial::isRunning() const { return running; }
@@ -40,9 +134,55 @@ bool WindSerial::isInit() const { return initialised; }
 
 void WindSerial::updateBuffer(const std::vector<unsigned char>& data) {
   std::lock_guard<std::mutex> lock(bufferMutex);
-  buffer = data;
+  buffer = data;  // reuses the buffer's storage when it is large enough
 }
 
-bool WindSerial::configurePort(int, const std::string&) { return false; }
+bool WindSerial::configurePort(int baud, const std::string& format) {
+  SerialPort* p = port(portHandle);
+  if (!p || !p->isOpen()) return false;
+  // Three characters: data bits, parity (E, N, O in either case), stop bits.
+  if (format.size() != 3) return false;
+  vr::platform::SerialLineSettings s;
+  s.baudRate = static_cast<std::uint32_t>(baud);
+  s.dataBits = static_cast<std::uint8_t>(format[0] - '0');
+  switch (format[1]) {
+    case 'E': case 'e': s.parity = true; break;
+    case 'O': case 'o': s.parity = true; s.oddParity = true; break;
+    case 'N': case 'n': s.parity = false; break;
+    default: return false;
+  }
+  switch (format[2]) {
+    case '1': s.twoStopBits = false; break;
+    case '2': s.twoStopBits = true; break;
+    default: return false;
+  }
+  s.flowControl = true;  // the flow-control fields stay as the driver has them
+  if (!p->configureLine(s)) return false;
+  vr::platform::SerialTimeouts t;
+  t.readIntervalMs = 50;
+  t.readTotalMultiplierMs = 10;
+  t.readTotalConstantMs = 50;
+  t.writeTotalMultiplierMs = 10;
+  t.writeTotalConstantMs = 50;
+  (void)p->setTimeouts(t);
+  return true;
+}
 
-void WindSerial::sendingThreadFunc() {}
+// One byte per turn, oldest first, then the interval's pause.
+void WindSerial::sendingThreadFunc() {
+  while (running) {
+    bool have = false;
+    unsigned char b = 0;
+    {
+      std::lock_guard<std::mutex> lock(bufferMutex);
+      if (!buffer.empty()) {
+        b = buffer.front();
+        buffer.erase(buffer.begin());
+        have = true;
+      }
+    }
+    if (have && !paused) writeByte(portHandle, b);
+    const unsigned int ms = std::atomic_ref<unsigned int>(intervalMs).load();
+    if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+}

@@ -1,0 +1,118 @@
+// fan_peer: a wind-fan controller on the far end of a pty, for the tests.
+//
+//   fan_peer DIR COMn
+//
+// Opens a pty and points the link DIR/COMn at its slave (natively the port
+// directory, under Wine the target of the COMn Ports entry). Every byte the
+// fan port receives is appended to DIR/fanlog-COMn as "<hex byte> <ms>"; the
+// line settings the port was given are kept in DIR/fanline-COMn as
+// "baud=<n> bits=<5-8> parity=<N|E|O> stop=<1|2>". DIR/fanpeer.ready holds
+// its pid once the port is up. Ends on SIGTERM/SIGINT.
+// Simulated hardware: it runs on the host (built with the host's compiler
+// in the Windows build), like rigsim.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+extern "C" int grantpt(int);
+extern "C" int unlockpt(int);
+extern "C" char* ptsname(int);
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+long long nowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string lineText(int slave) {
+  struct termios2 t{};
+  if (ioctl(slave, TCGETS2, &t) != 0) return "";
+  int bits = 8;
+  switch (t.c_cflag & CSIZE) {
+    case CS5: bits = 5; break;
+    case CS6: bits = 6; break;
+    case CS7: bits = 7; break;
+    default: break;
+  }
+  const char parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+  char text[96];
+  std::snprintf(text, sizeof text, "baud=%u bits=%d parity=%c stop=%d\n", t.c_ospeed, bits, parity,
+                (t.c_cflag & CSTOPB) ? 2 : 1);
+  return text;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  const std::string tmp = path + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    std::rename(tmp.c_str(), path.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fan_peer DIR COMn\n");
+    return 2;
+  }
+  const std::string dir = argv[1], name = argv[2];
+  signal(SIGTERM, [](int) { stopRequested = 1; });
+  signal(SIGINT, [](int) { stopRequested = 1; });
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
+  const std::string slavePath = ptsname(master);
+  // Kept open so the master never sees a hang-up between users of the port.
+  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  if (slave < 0) return 1;
+  {
+    struct termios2 t{};
+    ioctl(slave, TCGETS2, &t);
+    t.c_iflag = 0;
+    t.c_oflag = 0;
+    t.c_lflag = 0;
+    ioctl(slave, TCSETS2, &t);
+  }
+  const std::string link = dir + "/" + name;
+  const std::string logPath = dir + "/fanlog-" + name;
+  const std::string linePath = dir + "/fanline-" + name;
+  unlink(link.c_str());
+  if (symlink(slavePath.c_str(), link.c_str()) != 0) return 1;
+  FILE* log = std::fopen(logPath.c_str(), "w");
+  if (!log) return 1;
+  std::string line = lineText(slave);
+  writeFile(linePath, line);
+  writeFile(dir + "/fanpeer.ready", std::to_string(getpid()) + "\n");
+  const long long start = nowMs();
+  while (!stopRequested) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+      unsigned char buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      const long long t = nowMs() - start;
+      for (ssize_t i = 0; i < n; ++i) std::fprintf(log, "%02x %lld\n", buf[i], t);
+      std::fflush(log);
+    }
+    const std::string now = lineText(slave);
+    if (now != line) {
+      line = now;
+      writeFile(linePath, line);
+    }
+  }
+  std::fclose(log);
+  unlink((dir + "/fanpeer.ready").c_str());
+  return 0;
+}

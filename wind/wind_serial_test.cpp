@@ -1,0 +1,242 @@
+// WindSerial on a real serial port: fan_peer plays the fan controller on a
+// pty (with_fan_peer.sh starts it) and logs every byte it receives and the
+// line settings it was given. Natively the port is a link in the port
+// directory, under Wine a COM port registered to that link.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "include/vellorapid.h"
+#include "platform/serial_port.h"
+#include "wind/wind_output.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+const std::string kPort = env("VR_FAN_PORT");
+const std::string kDir = env("VR_FANPEER_DIR");
+
+struct Received {
+  int byte;
+  long long ms;
+};
+
+std::vector<Received> received() {
+  std::ifstream in(kDir + "/fanlog-" + kPort);
+  std::vector<Received> out;
+  std::string hex;
+  long long ms;
+  while (in >> hex >> ms) out.push_back({std::stoi(hex, nullptr, 16), ms});
+  return out;
+}
+
+// Waits until the peer has logged at least `count` bytes (at most 5 s).
+std::vector<Received> waitFor(std::size_t count) {
+  auto got = received();
+  for (int i = 0; i < 500 && got.size() < count; ++i) {
+    std::this_thread::sleep_for(10ms);
+    got = received();
+  }
+  return got;
+}
+
+// The log once it has stopped growing: the zero a previous stop wrote may
+// still be on its way through the peer.
+std::size_t settled() {
+  std::size_t n = received().size();
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(30ms);
+    const std::size_t now = received().size();
+    if (now == n) break;
+    n = now;
+  }
+  return n;
+}
+
+std::string line() {
+  std::ifstream in(kDir + "/fanline-" + kPort);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// Waits until the line settings contain `expected` (at most 3 s).
+std::string waitForLine(const std::string& expected) {
+  std::string got = line();
+  for (int i = 0; i < 300 && got.find(expected) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(10ms);
+    got = line();
+  }
+  return got;
+}
+
+std::vector<int> bytesFrom(const std::vector<Received>& r, std::size_t first) {
+  std::vector<int> out;
+  for (std::size_t i = first; i < r.size(); ++i) out.push_back(r[i].byte);
+  return out;
+}
+
+class WindPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(kPort.empty()) << "run through with_fan_peer.sh";
+    ASSERT_TRUE(vr::platform::SerialPort::dosDeviceExists(kPort));
+    before = settled();
+  }
+  void TearDown() override { wind.stop(); }
+  WindSerial wind;
+  std::size_t before = 0;  // bytes the peer had logged when the test began
+};
+
+TEST_F(WindPort, UnknownNameFailsAndClearsTheInitialisation) {
+  EXPECT_TRUE(wind.init(kPort, 9600, "8N1", 20));
+  EXPECT_TRUE(wind.isInit());
+  EXPECT_FALSE(wind.init("VRNOFANPORT", 9600, "8N1", 20));
+  EXPECT_FALSE(wind.isInit());
+  wind.start();
+  EXPECT_FALSE(wind.isRunning());
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(WindPort, StartSendsAZeroThenOneBufferedBytePerInterval) {
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 40));
+  wind.start();
+  ASSERT_TRUE(wind.isRunning());
+  EXPECT_NE(waitForLine("baud=9600 bits=8 parity=N stop=1").find("baud=9600"), std::string::npos);
+  wind.updateBuffer({1, 2, 3, 4, 5});
+  const auto got = waitFor(before + 6);
+  EXPECT_EQ(bytesFrom(got, before), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  // One byte per turn of the sending thread, 40 ms apart; three intervals
+  // is a bound no scheduler delay can undercut.
+  ASSERT_GE(got.size(), before + 6);
+  EXPECT_GE(got[before + 5].ms - got[before + 1].ms, 3 * 40);
+}
+
+// A pty forces 8 data bits without parity whatever it is given, so of the
+// frame format only the stop bits show at the far end; the baud rate too.
+TEST_F(WindPort, FormatIsAcceptedInEitherCaseAndSetsTheStopBits) {
+  struct Case {
+    const char* format;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"7E2", "baud=19200 bits=8 parity=N stop=2"},
+                        Case{"8o1", "baud=19200 bits=8 parity=N stop=1"},
+                        Case{"8n2", "baud=19200 bits=8 parity=N stop=2"}}) {
+    ASSERT_TRUE(wind.init(kPort, 19200, c.format, 15));
+    wind.start();
+    EXPECT_TRUE(wind.isRunning()) << c.format;
+    EXPECT_EQ(waitForLine(c.shown), c.shown) << c.format;
+    wind.stop();
+  }
+}
+
+TEST_F(WindPort, BadFormatsNeverStartAndWriteNothing) {
+  for (const char* format : {"8N1 ", "8X1", "8N3", "81", ""}) {
+    ASSERT_TRUE(wind.init(kPort, 9600, format, 15));  // init does not look at the format
+    wind.start();
+    EXPECT_FALSE(wind.isRunning()) << '"' << format << '"';
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(received().size(), before);
+}
+
+// The port is held by someone else: three starts fail, and the fourth does
+// not even try, although the port is free again by then. init resets that.
+TEST_F(WindPort, AfterThreeFailedStartsTheFourthDoesNotTry) {
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 15));
+  {
+    vr::platform::SerialPort holder;
+    ASSERT_TRUE(holder.openDevice(kPort));
+    for (int i = 0; i < 3; ++i) {
+      wind.start();
+      EXPECT_FALSE(wind.isRunning());
+    }
+  }
+  wind.start();
+  EXPECT_FALSE(wind.isRunning());
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 15));
+  wind.start();
+  EXPECT_TRUE(wind.isRunning());
+}
+
+TEST_F(WindPort, PauseSendsAZeroAndHoldsBytesUntilUnpaused) {
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 15));
+  wind.start();
+  ASSERT_TRUE(wind.isRunning());
+  wind.updateBuffer({200});
+  const std::size_t n = waitFor(before + 2).size();  // the start's zero, then 200
+  const auto seen = received();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().byte, 200);
+  wind.pause();
+  auto got = waitFor(n + 1);
+  ASSERT_EQ(got.size(), n + 1);
+  EXPECT_EQ(got.back().byte, 0);
+  wind.updateBuffer({7, 7, 7});  // taken by the sending thread, not written
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(received().size(), n + 1);
+  wind.unpause();
+  wind.updateBuffer({9});
+  got = waitFor(n + 2);
+  ASSERT_EQ(got.size(), n + 2);
+  EXPECT_EQ(got.back().byte, 9);
+}
+
+TEST_F(WindPort, StopEndsWithAZeroFreesThePortAndMayStartAgainAtOnce) {
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 5));
+  wind.start();
+  ASSERT_TRUE(wind.isRunning());
+  std::vector<unsigned char> many(200, 0x55);
+  wind.updateBuffer(many);
+  std::this_thread::sleep_for(30ms);
+  wind.stop();
+  EXPECT_FALSE(wind.isRunning());
+  std::this_thread::sleep_for(50ms);
+  const auto got = received();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().byte, 0);  // the last byte the fans get
+  {
+    vr::platform::SerialPort other;
+    EXPECT_TRUE(other.openDevice(kPort));  // closed by stop
+  }
+  wind.start();  // stop reset the failed-start count; init still holds
+  EXPECT_TRUE(wind.isRunning());
+}
+
+TEST_F(WindPort, TheTicksWindValueStartsTheOutputThenReplacesTheBuffer) {
+  using vr::wind::updateWindOutput;
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 10));
+  updateWindOutput(wind, 50.0, false);  // axis switched off: nothing
+  EXPECT_FALSE(wind.isRunning());
+  updateWindOutput(wind, 50.0, true);  // starts; this tick's byte is not queued
+  ASSERT_TRUE(wind.isRunning());
+  auto got = waitFor(before + 1);
+  EXPECT_EQ(bytesFrom(got, before), (std::vector<int>{0}));
+  wind.pause();
+  for (int i = 0; i < 20; ++i) updateWindOutput(wind, 50.0, true);  // ends the pause
+  got = waitFor(before + 3);
+  ASSERT_GE(got.size(), before + 3);
+  EXPECT_EQ(got[before + 1].byte, 0);  // the pause
+  EXPECT_EQ(got[before + 2].byte, 127);
+  // every tick replaces the buffer: no backlog builds up
+  for (int i = 0; i < 200; ++i) updateWindOutput(wind, 100.0, true);
+  std::this_thread::sleep_for(100ms);
+  const std::size_t afterBurst = received().size();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(received().size(), afterBurst);
+  EXPECT_EQ(received().back().byte, 255);
+}
+
+}  // namespace
