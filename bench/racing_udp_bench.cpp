@@ -1,0 +1,180 @@
+// Decode cost per datagram of the UDP racing decoders (DiRT Rally 2, F1
+// motion and extended motion, WRC, BeamNG, Live for Speed), each with the
+// gravity split its reader runs, and per NoLimits 2 reply over a recorded
+// ride (the rates and speeds included). Allocations are counted with a
+// replaced global operator new (goal: 0, the decoders run on the 2 ms tick).
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "sources/gravity.h"
+#include "sources/nolimits2_decoder.h"
+#include "sources/racing_udp_decoders.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vr;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readFile(const std::string& name) {
+  std::ifstream in(std::string(VR_TESTDATA_DIR) + "/" + name, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "missing %s\n", name.c_str());
+    std::abort();
+  }
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
+
+void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
+
+template <typename Decode>
+void run(benchmark::State& state, Decode decode) {
+  const long long before = gAllocations.load();
+  for (auto _ : state) {
+    decode();
+    benchmark::ClobberMemory();
+  }
+  state.counters["allocs/op"] = benchmark::Counter(
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_DirtRally2(benchmark::State& state) {
+  const Bytes logged = readFile("dr2_logger/dr2_reconstructed_20pkts_264B.bin");
+  const Bytes datagram(logged.begin(), logged.begin() + sources::kDirtRally2Length);
+  engine::GameData d;
+  run(state, [&] { sources::decodeDirtRally2(span(datagram), d); });
+}
+BENCHMARK(BM_DirtRally2);
+
+void BM_F1Motion(benchmark::State& state) {
+  const Bytes motion = readFile("f1_z0mt3c/2024-motion-1.bin");
+  engine::GameData d;
+  run(state, [&] {
+    sources::applyF1(span(motion), d);
+    sources::removeGravity(d);
+  });
+}
+BENCHMARK(BM_F1Motion);
+
+void BM_F1MotionEx(benchmark::State& state) {
+  const Bytes ex = readFile("f1_z0mt3c/2024-motionEx-1.bin");
+  engine::GameData d;
+  run(state, [&] {
+    sources::applyF1(span(ex), d);
+    sources::removeGravity(d);
+  });
+}
+BENCHMARK(BM_F1MotionEx);
+
+void BM_Wrc(benchmark::State& state) {
+  Bytes b(sources::kWrcMinLength + 116, 0);
+  const float vectors[9] = {0.5f, 0.86f, 0.02f, 0.86f, -0.5f, 0.01f, 0.03f, 0.99f, 0.1f};
+  for (int i = 0; i < 9; ++i) putF32(b, 85 + 4 * i, vectors[i]);
+  engine::GameData d, previous;
+  d.timeFrame = 16.7;
+  run(state, [&] { sources::decodeWrc(span(b), d, previous); });
+}
+BENCHMARK(BM_Wrc);
+
+void BM_BeamNg(benchmark::State& state) {
+  Bytes b(sources::kBeamNgLength, 0);
+  std::memcpy(b.data(), "BNG1", 4);
+  for (int i = 1; i < 22; ++i) putF32(b, 4 * i, 0.01f * static_cast<float>(i));
+  engine::GameData d;
+  run(state, [&] {
+    sources::applyBeamNg(span(b), d);
+    sources::addGravity(d);
+  });
+}
+BENCHMARK(BM_BeamNg);
+
+void BM_Lfs(benchmark::State& state) {
+  Bytes b(sources::kLfsLength, 0);
+  std::memcpy(b.data(), "LFST", 4);
+  for (int i = 3; i < 12; ++i) putF32(b, 4 * i, 0.1f * static_cast<float>(i));
+  engine::GameData d;
+  run(state, [&] {
+    sources::applyLfs(span(b), d);
+    sources::addGravity(d);
+  });
+}
+BENCHMARK(BM_Lfs);
+
+void putBe32(Bytes& b, std::size_t at, std::uint32_t u) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
+}
+
+// Replies rebuilt from the recorded ride's rows, taken in turn; every one
+// is a new frame, so each call runs the whole decode.
+void BM_NoLimits2Reply(benchmark::State& state) {
+  std::ifstream in(std::string(VR_TESTDATA_DIR) + "/nl2_py_nl2telemetry/py_nl2telemetry_view.csv");
+  std::string line;
+  std::getline(in, line);
+  std::vector<Bytes> replies;
+  while (std::getline(in, line)) {
+    double col[12];
+    const char* p = line.c_str();
+    for (double& c : col) {
+      char* end;
+      c = std::strtod(p, &end);
+      p = *end == ',' ? end + 1 : end;
+    }
+    Bytes b(sources::kNl2TelemetryLength, 0);
+    b[0] = 'N';
+    b[2] = sources::kNl2TypeTelemetry;
+    b[8] = sources::kNl2TelemetryDataSize;
+    putBe32(b, 9, 1);
+    putBe32(b, 13, static_cast<std::uint32_t>(col[0]) + 1);
+    const auto f = [&](std::size_t at, double v) {
+      const float x = static_cast<float>(v);
+      std::uint32_t u;
+      std::memcpy(&u, &x, 4);
+      putBe32(b, at, u);
+    };
+    f(41, col[8]);
+    for (int i = 0; i < 4; ++i) f(57 + 4 * i, col[4 + i]);
+    for (int i = 0; i < 3; ++i) f(73 + 4 * i, col[9 + i]);
+    b[85] = 'L';
+    replies.push_back(std::move(b));
+  }
+  sources::Nl2Motion m;
+  engine::GameData d;
+  d.timeFrame = 16.7;
+  std::size_t next = 0;
+  run(state, [&] {
+    sources::decodeNl2Reply(span(replies[next]), m, d);
+    if (++next == replies.size()) next = 0;
+  });
+}
+BENCHMARK(BM_NoLimits2Reply);
+
+}  // namespace
+
+BENCHMARK_MAIN();
