@@ -203,9 +203,9 @@ TEST(IRacingDecoder, AMalformedHeaderIsRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(last, 5);
     expectUnchanged(markedData(), d);
   }
-  // The limits themselves are accepted: a table ending at the view's end
-  // (28 entries from 112 end at 4144 > 4096, 27 at 3,999), a buffer as long
-  // as the copy.
+  // The limits themselves are accepted: 27 table entries (28 from 112 would
+  // end at 4,144 > 4,096), a buffer as long as the copy, a buffer ending at
+  // the view's end.
   SdkBlock edge;
   edge.put<std::int32_t>(24, 27).tick(0, 10).tick(1, 11);
   std::vector<std::uint8_t> copy(SdkBlock::kBufLen);
@@ -215,6 +215,11 @@ TEST(IRacingDecoder, AMalformedHeaderIsRefusedBeforeAnythingIsRead) {
   copy.resize(SdkBlock::kBufLen - 1);
   edge.tick(1, 12);
   EXPECT_EQ(decodeIRacing(edge.view(), copy, last, d), IRacingRead::kMalformed);
+  // The latest buffer (1) ending exactly at the view's end.
+  copy.resize(kIRacingCopySize);
+  edge.put<std::int32_t>(24, 9).tick(1, 13);
+  EXPECT_EQ(decodeIRacing(edge.view().first(SdkBlock::kData + 2 * SdkBlock::kBufLen), copy, last, d),
+            IRacingRead::kNewBuffer);
 }
 
 }  // namespace
