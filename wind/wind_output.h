@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "include/vellorapid.h"
+#include "wind/wind_serial.h"  // the class with its export attribute
 
 namespace vr::wind {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "include/vellorapid.h"
+#include "wind/wind_serial.h"
 #include "platform/serial_port.h"
 #include "wind/wind_output.h"
 
