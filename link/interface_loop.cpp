@@ -173,6 +173,7 @@ std::int32_t startInterface() {
 
 void stopInterface() {
   interfaceThreadRunning.store(false);
+  networkStopCount.fetch_add(1);  // before the flag: see networkStopCount
   listenThreadRunning.store(false);
   // A stop that lands between a start's first step and the loop setting its
   // run flag would otherwise wait for a loop that never ends: keep clearing

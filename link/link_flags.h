@@ -33,6 +33,13 @@ inline std::atomic<bool> listenThreadRunning{false};
 // for this or interfaceThreadFinished.
 inline std::atomic<bool> listenThreadFinished{false};
 
+// Number of stopMMFtoSerial_Thread calls so far. The listen thread and the
+// multicast sender set listenThreadRunning only at the end of their set-up;
+// a stop that came between the host's start call and that point would be
+// undone by it and the thread would run on. Each start notes this count and
+// a thread that finds it changed after setting the flag clears it again.
+inline std::atomic<std::uint32_t> networkStopCount{0};
+
 // A serial controller is connected: set by a successful identification of the
 // port, cleared whenever the link port is closed.
 inline std::atomic<bool> portIdentified{false};

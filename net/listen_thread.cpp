@@ -38,13 +38,14 @@ bool receiveDatagram(sources::UdpReceiver& receiver, std::vector<std::uint8_t>& 
   return true;
 }
 
-void listenLoop(engine::ErrorLog& log, std::chrono::nanoseconds peerSilence) {
+void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart, std::chrono::nanoseconds peerSilence) {
   using namespace vr::link;
   log.info("Udp listen thread: starting");
   platform::requestTimerResolution1ms();
   platform::raiseProcessPriority();
   platform::raiseThreadPriority();
   listenThreadRunning.store(true);
+  if (networkStopCount.load() != stopsAtStart) listenThreadRunning.store(false);  // stopped meanwhile
   listenThreadFinished.store(false);
   interfaceActive.store(true);
   networkStarted.store(true);
@@ -86,12 +87,13 @@ void listenLoop(engine::ErrorLog& log, std::chrono::nanoseconds peerSilence) {
 }
 
 void startListenThread() {
+  const std::uint32_t stops = link::networkStopCount.load();
   auto log = std::make_shared<engine::ErrorLog>();
   // A finished flag left by an earlier network thread must not end the wait
   // of a stopMMFtoSerial_Thread that comes before this thread's own set-up.
   link::listenThreadFinished.store(false);
   platform::Thread thread;
-  if (!thread.start([log] { listenLoop(*log); }, /*keepsLibraryLoaded=*/true))
+  if (!thread.start([log, stops] { listenLoop(*log, stops); }, /*keepsLibraryLoaded=*/true))
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   thread.detach();
 }

@@ -38,8 +38,12 @@ bool receiveDatagram(sources::UdpReceiver& receiver, std::vector<std::uint8_t>& 
 
 // The thread body: set-up, 2 ms passes while listenThreadRunning is set, then
 // shut-down (listenThreadRunning cleared, listenThreadFinished set). Runs on
-// the calling thread; `peerSilence` is shortened only by tests.
-void listenLoop(engine::ErrorLog& log, std::chrono::nanoseconds peerSilence = kPeerSilence);
+// the calling thread. `stopsAtStart` is link::networkStopCount as the host's
+// start call saw it: a stop after that call ends the loop even when it came
+// before the set-up raised the run flag. `peerSilence` is shortened only by
+// tests.
+void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart,
+                std::chrono::nanoseconds peerSilence = kPeerSilence);
 
 // startUPDListenThread: a new detached thread running listenLoop with a log
 // of its own. Each call starts one more. Throws std::system_error

@@ -49,8 +49,13 @@ std::uintmax_t sizeOf(const fs::path& file) {
 // The shared log every default ErrorLog (the receiver's, the exports') writes.
 fs::path defaultLog() { return fs::path(engine::ErrorLog::logFolder()) / "errorlog.txt"; }
 
-// One datagram from 127.0.0.1 to the listen port.
+// One datagram from 127.0.0.1 to the listen port. Winsock counts start-ups:
+// the test's own sockets hold one of their own.
 void sendToListener(std::uint16_t port, const Message& bytes) {
+  ASSERT_EQ(platform::socketLibraryStart(), 0);
+  struct Release {
+    ~Release() { platform::socketLibraryRelease(); }
+  } release;
   const auto s = platform::udpSocket();
   ASSERT_NE(s, platform::kInvalidSocket);
   ASSERT_TRUE(platform::bindLoopbackEphemeral(s));
@@ -122,6 +127,20 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   EXPECT_LT(at("] Udp listen thread: closing"), at("] Port closed."));
 }
 
+// The host stops right after starting, before the thread's set-up has
+// raised the run flag: the stop is not lost.
+TEST(ListenThreadExport, StopRightAfterStartEndsTheThread) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    resetLink();
+    startListenThread();
+    link::stopInterface();
+    ASSERT_TRUE(waitFor([] { return link::listenThreadFinished.load(); }, 3s));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(link::listenThreadRunning);
+  }
+}
+
 TEST(ListenThreadExport, FailedThreadCreationRaisesResourceUnavailable) {
   platform::failThreadCreationForTest(true);
   try {
@@ -140,6 +159,7 @@ class ListenLoopTest : public ::testing::Test {
   static constexpr std::uint16_t kPort = 53291;
 
   void SetUp() override {
+    ASSERT_EQ(platform::socketLibraryStart(), 0);  // for the test's own sockets
     resetLink();
     std::string docs;
     ASSERT_TRUE(platform::documentsFolder(docs));
@@ -154,7 +174,7 @@ class ListenLoopTest : public ::testing::Test {
     setUDPport(port);
     thread = std::thread([this, silence] {
       engine::ErrorLog log(documents);
-      listenLoop(log, silence);
+      listenLoop(log, link::networkStopCount.load(), silence);
     });
     ASSERT_TRUE(waitFor([&] { return readFrom(threadLog, 0).find("port opened starting main routine") !=
                                      std::string::npos; }, 5s));
@@ -165,6 +185,7 @@ class ListenLoopTest : public ::testing::Test {
     EXPECT_TRUE(link::listenThreadFinished);
     fs::remove_all(documents);
     resetLink();
+    platform::socketLibraryRelease();
   }
   std::string defaultLogTail() const { return readFrom(defaultLog(), defaultLogStart); }
 

@@ -83,7 +83,7 @@ void sendQueuedMessages(link::FrameSender& frameSender, link::Message& scratch) 
   }
 }
 
-void multicastSenderLoop(MulticastSender& sender) {
+void multicastSenderLoop(MulticastSender& sender, std::uint32_t stopsAtStart) {
   using namespace vr::link;
   engine::ErrorLog& log = sender.log;
   log.info("Multicast Thread started.");
@@ -137,6 +137,7 @@ void multicastSenderLoop(MulticastSender& sender) {
   senderStopwatch.lap();
   senderStopwatch.restart();
   listenThreadRunning.store(true);
+  if (networkStopCount.load() != stopsAtStart) listenThreadRunning.store(false);  // stopped meanwhile
   listenThreadFinished.store(false);
   interfaceActive.store(true);
   networkStarted.store(true);
@@ -163,11 +164,12 @@ void multicastSenderLoop(MulticastSender& sender) {
 }
 
 void startMulticastSenderThread() {
+  const std::uint32_t stops = link::networkStopCount.load();
   auto sender = std::make_shared<MulticastSender>();
   // See startListenThread: no stale finished flag may end a later stop's wait.
   link::listenThreadFinished.store(false);
   platform::Thread thread;
-  if (!thread.start([sender] { multicastSenderLoop(*sender); }, /*keepsLibraryLoaded=*/true))
+  if (!thread.start([sender, stops] { multicastSenderLoop(*sender, stops); }, /*keepsLibraryLoaded=*/true))
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   thread.detach();
 }

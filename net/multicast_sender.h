@@ -59,8 +59,9 @@ void setMulticastAddr(const char* text);
 void sendQueuedMessages(link::FrameSender& frameSender, link::Message& scratch);
 
 // The thread body: set-up (adapter, socket bound to it), passes while
-// listenThreadRunning is set at the end of a pass, shut-down.
-void multicastSenderLoop(MulticastSender& sender);
+// listenThreadRunning is set at the end of a pass, shut-down. `stopsAtStart`
+// as for listenLoop: a stop after the host's start call is never lost.
+void multicastSenderLoop(MulticastSender& sender, std::uint32_t stopsAtStart);
 
 // startUPDMulticastSenderThread: a new detached thread running
 // multicastSenderLoop on a sender of its own. Each call starts one more.

@@ -91,6 +91,10 @@ echo "$d" | head -1 | grep -q ' 3 F9F901$' || fail "3-byte message"
 [ "$(echo "$d" | grep -c .)" = 17 ] || fail "unexpected datagrams"
 echo "$d" | sed -n 2p | grep -q ' 514 FAFAFC0100F1010000000300' || fail "first chunk header"
 
+echo "== a sender stopped right after its start ends after its set-up"
+run "$nsS" startstop >"$work/startstop" 2>&1 || { cat "$work/startstop"; fail "startstop run"; }
+grep -qF "] Closing socket" "$work/startstop" || { cat "$work/startstop"; fail "sender did not close"; }
+
 echo "== no wired adapter: the sender gives up and takes the listen thread along"
 run "$nsN" noadapter >"$work/none" 2>&1 || { cat "$work/none"; fail "noadapter run"; }
 cat "$work/none"

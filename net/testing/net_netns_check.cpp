@@ -9,6 +9,7 @@
 //   send                 queues test messages and runs the multicast sender
 //                        until its queues are empty, then stops it
 //   noadapter            listen thread and sender where no wired adapter exists
+//   startstop            a sender stopped right after its start
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +146,19 @@ int send() {
   return drained && finished && !listenThreadRunning ? 0 : 1;
 }
 
+// Start and stop at once, before the sender's set-up (adapter query, socket)
+// has finished: the stop must not be lost.
+int startStop() {
+  using namespace vr::link;
+  const auto logStart = logSize();
+  vr::net::startMulticastSenderThread();
+  stopInterface();
+  const bool finished = waitFor([] { return listenThreadFinished.load(); }, 5s);
+  std::this_thread::sleep_for(100ms);
+  std::printf("finished=%d running=%d\n%s", finished, listenThreadRunning.load(), logFrom(logStart).c_str());
+  return finished && !listenThreadRunning ? 0 : 1;
+}
+
 int noAdapter() {
   using namespace vr::link;
   const auto logStart = logSize();
@@ -172,6 +186,7 @@ int main(int argc, char** argv) {
   if (mode == "receive" && argc == 4) return receive(argv[2], std::atoi(argv[3]));
   if (mode == "send") return send();
   if (mode == "noadapter") return noAdapter();
+  if (mode == "startstop") return startStop();
   std::fprintf(stderr, "usage: %s adapters | receive <if> <s> | send | noadapter\n", argv[0]);
   return 2;
 }
