@@ -8,6 +8,9 @@
 // line settings the port was given are kept in DIR/fanline-COMn as
 // "baud=<n> bits=<5-8> parity=<N|E|O> stop=<1|2>". DIR/fanpeer.ready holds
 // its pid once the port is up. Ends on SIGTERM/SIGINT.
+// A file DIR/fanpeer-cmd-COMn holding "vanish MS" makes the port go away:
+// the pty is closed and the link removed, DIR/fanpeer-gone-COMn marks the
+// absence, and MS later a new pty appears at the same link (the marker goes).
 // Simulated hardware: it runs on the host (built with the host's compiler
 // in the Windows build), like rigsim.
 #include <asm/termbits.h>
@@ -64,6 +67,34 @@ void writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+struct Pty {
+  int master = -1;
+  int slave = -1;  // kept open so the master never sees a hang-up between users
+};
+
+bool openPty(Pty& pty, const std::string& link) {
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) return false;
+  const std::string slavePath = ptsname(pty.master);
+  pty.slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  if (pty.slave < 0) return false;
+  struct termios2 t{};
+  ioctl(pty.slave, TCGETS2, &t);
+  t.c_iflag = 0;
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  ioctl(pty.slave, TCSETS2, &t);
+  unlink(link.c_str());
+  return symlink(slavePath.c_str(), link.c_str()) == 0;
+}
+
+void closePty(Pty& pty, const std::string& link) {
+  unlink(link.c_str());
+  close(pty.slave);
+  close(pty.master);
+  pty = Pty{};
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fan_peer DIR COMn\n");
@@ -72,41 +103,44 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1], name = argv[2];
   signal(SIGTERM, [](int) { stopRequested = 1; });
   signal(SIGINT, [](int) { stopRequested = 1; });
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
-  const std::string slavePath = ptsname(master);
-  // Kept open so the master never sees a hang-up between users of the port.
-  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-  if (slave < 0) return 1;
-  {
-    struct termios2 t{};
-    ioctl(slave, TCGETS2, &t);
-    t.c_iflag = 0;
-    t.c_oflag = 0;
-    t.c_lflag = 0;
-    ioctl(slave, TCSETS2, &t);
-  }
   const std::string link = dir + "/" + name;
+  const std::string cmdPath = dir + "/fanpeer-cmd-" + name;
+  const std::string gonePath = dir + "/fanpeer-gone-" + name;
+  unlink(cmdPath.c_str());
+  unlink(gonePath.c_str());
+  Pty pty;
+  if (!openPty(pty, link)) return 1;
   const std::string logPath = dir + "/fanlog-" + name;
   const std::string linePath = dir + "/fanline-" + name;
-  unlink(link.c_str());
-  if (symlink(slavePath.c_str(), link.c_str()) != 0) return 1;
   FILE* log = std::fopen(logPath.c_str(), "w");
   if (!log) return 1;
-  std::string line = lineText(slave);
+  std::string line = lineText(pty.slave);
   writeFile(linePath, line);
   writeFile(dir + "/fanpeer.ready", std::to_string(getpid()) + "\n");
   const long long start = nowMs();
   while (!stopRequested) {
-    pollfd p{master, POLLIN, 0};
+    pollfd p{pty.master, POLLIN, 0};
     if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
       unsigned char buf[256];
-      const ssize_t n = read(master, buf, sizeof buf);
+      const ssize_t n = read(pty.master, buf, sizeof buf);
       const long long t = nowMs() - start;
       for (ssize_t i = 0; i < n; ++i) std::fprintf(log, "%02x %lld\n", buf[i], t);
       std::fflush(log);
     }
-    const std::string now = lineText(slave);
+    if (FILE* cmd = std::fopen(cmdPath.c_str(), "r")) {
+      int ms = 0;
+      const bool vanish = std::fscanf(cmd, "vanish %d", &ms) == 1;
+      std::fclose(cmd);
+      unlink(cmdPath.c_str());
+      if (vanish) {
+        closePty(pty, link);
+        writeFile(gonePath, "gone\n");
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        if (!openPty(pty, link)) return 1;
+        unlink(gonePath.c_str());
+      }
+    }
+    const std::string now = lineText(pty.slave);
     if (now != line) {
       line = now;
       writeFile(linePath, line);

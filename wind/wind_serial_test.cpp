@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -152,18 +153,27 @@ TEST_F(WindPort, BadFormatsNeverStartAndWriteNothing) {
   EXPECT_EQ(received().size(), before);
 }
 
-// The port is held by someone else: three starts fail, and the fourth does
-// not even try, although the port is free again by then. init resets that.
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// The fan port vanishes for a while (an unplugged adapter): three starts
+// fail, and the fourth does not even try, although the port is back by
+// then. init resets the count.
 TEST_F(WindPort, AfterThreeFailedStartsTheFourthDoesNotTry) {
   ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 15));
+  const std::string gone = kDir + "/fanpeer-gone-" + kPort;
   {
-    vr::platform::SerialPort holder;
-    ASSERT_TRUE(holder.openDevice(kPort));
-    for (int i = 0; i < 3; ++i) {
-      wind.start();
-      EXPECT_FALSE(wind.isRunning());
-    }
+    const std::string tmp = kDir + "/fanpeer-tmp-" + kPort;
+    std::ofstream(tmp) << "vanish 600\n";
+    ASSERT_EQ(std::rename(tmp.c_str(), (kDir + "/fanpeer-cmd-" + kPort).c_str()), 0);
   }
+  for (int i = 0; i < 300 && !exists(gone); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(exists(gone));
+  for (int i = 0; i < 3; ++i) {
+    wind.start();
+    EXPECT_FALSE(wind.isRunning());
+  }
+  for (int i = 0; i < 300 && exists(gone); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(exists(gone));
   wind.start();
   EXPECT_FALSE(wind.isRunning());
   ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 15));
