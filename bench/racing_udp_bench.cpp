@@ -78,7 +78,7 @@ void BM_F1Motion(benchmark::State& state) {
   engine::GameData d;
   run(state, [&] {
     sources::applyF1(span(motion), d);
-    sources::removeGravity(d);
+    sources::addGravity(d);
   });
 }
 BENCHMARK(BM_F1Motion);
@@ -88,7 +88,7 @@ void BM_F1MotionEx(benchmark::State& state) {
   engine::GameData d;
   run(state, [&] {
     sources::applyF1(span(ex), d);
-    sources::removeGravity(d);
+    sources::addGravity(d);
   });
 }
 BENCHMARK(BM_F1MotionEx);

@@ -1,4 +1,4 @@
-// Any datagram through the F1 decoder, then the removing gravity split as
+// Any datagram through the F1 decoder, then the adding gravity split as
 // the reader runs it: never a read outside the input (a player index past
 // the 22 cars included), a datagram not applied changes nothing.
 #include <cstddef>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzzing::checkOnlyChannelsChanged(before, d);
-  sources::removeGravity(d);
+  sources::addGravity(d);
   fuzzing::checkGravitySplit(d);
   return 0;
 }

@@ -75,9 +75,12 @@ bool applyF1(std::span<const std::uint8_t> b, GameData& d) {
     // beyond the datagram, so such a packet is ignored.
     if (car >= kF1Cars) return false;
     const std::size_t at = kF1HeaderLength + kF1CarRecord * car;
-    v[lateral_accel_g] = -kGravity * f32(b, at + 36);
-    v[longitu_accel_g] = kGravity * f32(b, at + 40);
-    v[vertica_accel_g] = -kGravity * f32(b, at + 44);
+    // The game's g-forces leave gravity out: cars standing on the grid
+    // report about 0 on every axis, the vertical included. They are the
+    // accelerations without gravity, and the reader adds it.
+    v[lateral_accel] = -kGravity * f32(b, at + 36);
+    v[longitu_accel] = kGravity * f32(b, at + 40);
+    v[vertica_accel] = -kGravity * f32(b, at + 44);
     v[yaw_position] = radToDeg(f32(b, at + 48));
     v[pitch_position] = radToDeg(f32(b, at + 52));
     v[roll_position] = radToDeg(f32(b, at + 56));

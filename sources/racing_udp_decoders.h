@@ -50,8 +50,9 @@ bool decodeDirtRally2(std::span<const std::uint8_t> datagram, engine::GameData& 
 // One F1 datagram: a motion packet (the player's car record) or an extended
 // motion packet (angular velocity) of format 2023 or 2024. Anything else,
 // and a motion packet whose player index names no car, changes nothing.
-// The caller runs the removing gravity split once all waiting datagrams
-// are applied. Returns whether the datagram was applied.
+// The g-forces carry no gravity; the caller runs the adding gravity split
+// once all waiting datagrams are applied. Returns whether the datagram was
+// applied.
 bool applyF1(std::span<const std::uint8_t> datagram, engine::GameData& data);
 
 // The angles WRC's direction vectors describe, in degrees, computed in

@@ -165,9 +165,6 @@ TEST(DirtRally2Decoder, LoggedPacketsOnlyTheNinetySixByteKindIsDecoded) {
 
 // ---- F1 ----
 
-const std::vector<int> kRemovedGravity = {lateral_gravi, longitu_gravi, vertica_gravi,
-                                          lateral_accel, longitu_accel, vertica_accel};
-
 TEST(F1Decoder, RecordedMotionPacketsGiveThePlayersCarAsParsedByItsPublisher) {
   for (const char* name : {"2023-motion-1", "2024-motion-1"}) {
     SCOPED_TRACE(name);
@@ -179,16 +176,34 @@ TEST(F1Decoder, RecordedMotionPacketsGiveThePlayersCarAsParsedByItsPublisher) {
     const auto car = [&](const char* key) { return jsonNumbers(json, key).at(player); };
     GameData d = markedData();
     ASSERT_TRUE(applyF1(span(b), d));
-    removeGravity(d);
+    addGravity(d);
     checkChannels(d,
-                  {{lateral_accel_g, -kGravity * car("m_gForceLateral")},
-                   {longitu_accel_g, kGravity * car("m_gForceLongitudinal")},
-                   {vertica_accel_g, -kGravity * car("m_gForceVertical")},
+                  {{lateral_accel, -kGravity * car("m_gForceLateral")},
+                   {longitu_accel, kGravity * car("m_gForceLongitudinal")},
+                   {vertica_accel, -kGravity * car("m_gForceVertical")},
                    {yaw_position, car("m_yaw") * kDeg},
                    {pitch_position, car("m_pitch") * kDeg},
                    {roll_position, car("m_roll") * kDeg}},
-                  kRemovedGravity);
+                  kAddedGravity);
     checkGravitySplit(d);
+  }
+}
+
+// The game's g-forces carry no gravity: in both recordings every car
+// standing on the grid reports (nearly) 0 g on all three axes, so the
+// player's car at rest must read about 0 without gravity and 1 g with it.
+TEST(F1Decoder, CarsStandingOnTheGridFeelOnlyGravity) {
+  for (const char* name : {"2023-00.bin", "2024-00.bin"}) {
+    SCOPED_TRACE(name);
+    const Bytes b = readFile(std::string("f1_maciejpedzich/") + name);
+    ASSERT_EQ(b.size(), kF1MotionLength);
+    ASSERT_EQ(b[27], 19);
+    GameData d;
+    ASSERT_TRUE(applyF1(span(b), d));
+    addGravity(d);
+    for (int s : {lateral_accel, longitu_accel, vertica_accel})
+      EXPECT_NEAR(d.values[s], 0.0, 0.5) << channelNames[s - 1];
+    EXPECT_NEAR(d.values[vertica_accel_g], kGravity, 0.5);
   }
 }
 
@@ -204,15 +219,13 @@ TEST(F1Decoder, RecordedExtendedMotionPacketsGiveTheNegatedAngularVelocity) {
                       {pitch_speed, -value("m_angularVelocityY") * kDeg},
                       {yaw_speed, -value("m_angularVelocityZ") * kDeg}});
   }
-  // The other project's packets: the kind follows from the length alone.
-  for (const char* name : {"2023-00.bin", "2024-00.bin", "2023-13.bin", "2024-13.bin"}) {
+  for (const char* name : {"2023-13.bin", "2024-13.bin"}) {
     SCOPED_TRACE(name);
     const Bytes b = readFile(std::string("f1_maciejpedzich/") + name);
     GameData d = markedData();
     EXPECT_TRUE(applyF1(span(b), d));
-    const int probe = b.size() == kF1MotionLength ? yaw_position : yaw_speed;
-    EXPECT_NE(d.values[probe], kMarker);
-    EXPECT_TRUE(std::isfinite(d.values[probe]));
+    checkChannels(d, {}, {roll_speed, pitch_speed, yaw_speed});
+    EXPECT_TRUE(std::isfinite(d.values[yaw_speed]));
   }
 }
 
@@ -253,7 +266,7 @@ TEST(F1Decoder, PlayerIndexSelectsTheRecordAndAnythingElseChangesNothing) {
     GameData d = markedData();
     EXPECT_EQ(applyF1(span(c.packet), d), c.applied);
     if (c.applied) {
-      checkChannels(d, {{lateral_accel_g, 0}, {longitu_accel_g, 0}, {vertica_accel_g, 0},
+      checkChannels(d, {{lateral_accel, 0}, {longitu_accel, 0}, {vertica_accel, 0},
                         {yaw_position, static_cast<float>(c.yawCar / 100.0) * kDeg},
                         {pitch_position, 0}, {roll_position, 0}});
     } else {

@@ -36,7 +36,7 @@ bool F1Reader::read(engine::GameData& d) {
     applyF1(datagram, d);
     datagram = next(receiver);
   } while (!datagram.empty());
-  removeGravity(d);
+  addGravity(d);
   return true;
 }
 

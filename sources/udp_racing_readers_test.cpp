@@ -63,7 +63,7 @@ Bytes f1Motion(float yawRad) {
   std::memcpy(b.data(), &format, 2);
   b[27] = 255;
   putF32(b, kF1HeaderLength + 48, yawRad);
-  putF32(b, kF1HeaderLength + 44, -1.0f);  // 1 g down on the vertical
+  putF32(b, kF1HeaderLength + 44, -0.5f);  // half a g upwards
   return b;
 }
 
@@ -83,8 +83,8 @@ TEST(F1Reader, TakesEveryWaitingDatagramInOneCall) {
   settle();
   EXPECT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 0.3f * kDeg, 1e-9) << "the last one holds";
-  EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-9);
-  EXPECT_NEAR(d.values[vertica_accel], 0.0, 1e-9) << "removing split on level ground";
+  EXPECT_NEAR(d.values[vertica_accel], 0.5 * 9.80665, 1e-9);
+  EXPECT_NEAR(d.values[vertica_accel_g], 1.5 * 9.80665, 1e-4) << "adding split, level";
   EXPECT_FALSE(reader.read(d)) << "all were taken";
 
   sender.send(kF1Port, Bytes(300, 0));  // an unknown length still counts
