@@ -292,5 +292,33 @@ TEST_F(ShmReaders, IRacingReadsEveryCallAndRefusesAMalformedHeader) {
   EXPECT_FALSE(r.read(set.data)) << "the open markers went with the reset";
 }
 
+TEST_F(ShmReaders, IRacingCopiesBuffersLongerThanTenThousandBytes) {
+  // A mapping of 40,000 bytes whose two data buffers are 12,000 bytes long:
+  // the copy buffer grows to the view at start-up, not on the tick.
+  constexpr std::size_t kMapSize = 40000, kBufLen = 12000, kFirst = 2048;
+  testing::SdkBlock image;
+  image.bytes.resize(kMapSize, 0);
+  image.put<std::int32_t>(36, kBufLen);
+  image.put<std::int32_t>(52, kFirst).put<std::int32_t>(68, kFirst + kBufLen);
+  image.tick(0, 1).tick(1, 2);
+  image.variable(2, "VertAccel", 11000);  // past the first 10,000 bytes
+  image.put(kFirst + kBufLen + 11000, 4.25f);
+
+  GameProcess sim("iRacingSim64DX11.exe", VR_IDLE_EXE);
+  ASSERT_TRUE(sim.listed());
+  platform::NamedEvent event;
+  ASSERT_TRUE(event.create(kIRacingEventName));
+  Published block(kIRacingMapName, kMapSize);
+  for (std::size_t i = 0; i < image.bytes.size(); ++i) block.put(i, image.bytes[i]);
+
+  auto& r = set.iracing;
+  ASSERT_TRUE(connect(kIRacing));
+  EXPECT_GE(r.copy.size(), kMapSize);
+  r.lastTickCount = 0;
+  EXPECT_TRUE(set.readGameData());
+  EXPECT_EQ(r.lastTickCount, 2);
+  EXPECT_EQ(set.data.values[vertica_accel_g], 4.25);
+}
+
 }  // namespace
 }  // namespace vr::sources
