@@ -124,8 +124,8 @@ bool nameOutlivesItsCreator() {
 }
 
 TEST_F(ShmReaders, RaceRoomReadsWhileDrivingAndFollowsItsFlags) {
-  auto game = std::make_unique<Published>(kR3eName, kR3eSize);
-  game->put<double>(112, -20.0).put<double>(176, 0.5).put<double>(248, 0.25);
+  Published game(kR3eName, kR3eSize);
+  game.put<double>(112, -20.0).put<double>(176, 0.5).put<double>(248, 0.25);
   auto& r = set.raceRoom;
   EXPECT_FALSE(r.read(set.data)) << "not mapped yet";
 
@@ -135,16 +135,16 @@ TEST_F(ShmReaders, RaceRoomReadsWhileDrivingAndFollowsItsFlags) {
             "Found RRRE.exe, mapping shared memory...\nMemory mapped successfully\n");
   EXPECT_EQ(r.shm.active, 1);
 
-  game->put<std::int32_t>(16, 1);
+  game.put<std::int32_t>(16, 1);
   EXPECT_FALSE(r.read(set.data));
   EXPECT_EQ(r.shm.active, 0) << "paused";
-  game->put<std::int32_t>(16, 0).put<std::int32_t>(20, 1);
+  game.put<std::int32_t>(16, 0).put<std::int32_t>(20, 1);
   EXPECT_FALSE(r.read(set.data));
   EXPECT_EQ(r.shm.active, 0) << "in the menus";
-  game->put<std::int32_t>(20, 0).put<std::int32_t>(24, 1);
+  game.put<std::int32_t>(20, 0).put<std::int32_t>(24, 1);
   EXPECT_FALSE(r.read(set.data));
   EXPECT_EQ(r.shm.active, 0) << "in a replay";
-  game->put<std::int32_t>(24, 0);
+  game.put<std::int32_t>(24, 0);
   EXPECT_EQ(set.data.values[longitu_speed], 0) << "nothing decoded so far";
 
   EXPECT_TRUE(r.read(set.data));
@@ -155,39 +155,51 @@ TEST_F(ShmReaders, RaceRoomReadsWhileDrivingAndFollowsItsFlags) {
   pause();
   EXPECT_TRUE(r.read(set.data)) << "every call while live is new data";
   expectTimeFrame(set.data);
-
-  const bool nameKept = nameOutlivesItsCreator();
-  game.reset();
-  if (nameKept) GTEST_SKIP() << "this platform keeps the name of a block we still hold";
-  EXPECT_FALSE(r.read(set.data)) << "the game closed its block";
-  EXPECT_EQ(r.shm.active, 0);
 }
 
 TEST_F(ShmReaders, ProjectCars2ReadsInGameStateTwoOnly) {
-  auto game = std::make_unique<Published>(kPCars2Name, kPCars2Size);
-  game->put(6924, 55.0f).put(6908, 0.2f);
+  Published game(kPCars2Name, kPCars2Size);
+  game.put(6924, 55.0f).put(6908, 0.2f);
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(connect(kPCars2));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Memory mapped successfully\n");
   auto& r = set.pcars2;
   EXPECT_FALSE(set.readGameData()) << "game state 0";
   EXPECT_EQ(r.shm.active, 0);
-  game->put<std::uint32_t>(8, 2);
+  game.put<std::uint32_t>(8, 2);
   EXPECT_TRUE(set.readGameData());
   EXPECT_EQ(r.shm.active, 1);
   EXPECT_NEAR(set.data.values[longitu_speed], 55.0, 1e-6);
   EXPECT_NEAR(set.data.values[yaw_position], -0.2f / 3.14159265358979 * 180, 1e-9);
   EXPECT_TRUE(set.readGameData());
-  game->put<std::uint32_t>(8, 3);
+  game.put<std::uint32_t>(8, 3);
   EXPECT_FALSE(set.readGameData());
   EXPECT_EQ(r.shm.active, 0);
+}
 
+TEST_F(ShmReaders, RaceRoomAndProjectCars2NoticeTheGameClosingItsBlock) {
+  if (nameOutlivesItsCreator())
+    GTEST_SKIP() << "this platform keeps the name of a block we still hold open";
+  {
+    auto game = std::make_unique<Published>(kR3eName, kR3eSize);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(set.raceRoom.shm.open(kR3eName, kR3eSize, true));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(set.raceRoom.read(set.data));
+    game.reset();
+    EXPECT_FALSE(set.raceRoom.read(set.data));
+    EXPECT_EQ(set.raceRoom.shm.active, 0);
+    set.raceRoom.shm.release();
+  }
+  auto game = std::make_unique<Published>(kPCars2Name, kPCars2Size);
   game->put<std::uint32_t>(8, 2);
-  const bool nameKept = nameOutlivesItsCreator();
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(connect(kPCars2));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(set.readGameData());
   game.reset();
-  if (nameKept) GTEST_SKIP() << "this platform keeps the name of a block we still hold";
-  EXPECT_FALSE(set.readGameData()) << "the game closed its block";
-  EXPECT_EQ(r.shm.active, 0);
+  EXPECT_FALSE(set.readGameData());
+  EXPECT_EQ(set.pcars2.shm.active, 0);
 }
 
 TEST_F(ShmReaders, TruckSimReadsWhileTheRunningByteIsSet) {
