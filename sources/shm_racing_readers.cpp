@@ -16,9 +16,11 @@ std::span<const std::uint8_t> viewOf(const platform::SharedMemory& block) {
   return {static_cast<const std::uint8_t*>(block.view()), block.viewSize()};
 }
 
-// RaceRoom and Project CARS 2 leave their block mapped in our process after
-// they quit; only a fresh open by name shows that the game still publishes
-// it. Opened and closed at once.
+// Whether RaceRoom or Project CARS 2 still publishes its block: a fresh open
+// by name, closed at once (our own view keeps the old content readable after
+// the game has quit). POSIX drops the name when the game closes the block.
+// Windows keeps a section and its name while any handle is open, ours
+// included, so there this passes for as long as we hold the block.
 bool stillPublished(const char* name) {
   platform::SharedMemory probe;
   return probe.openExisting(name, false);
