@@ -48,13 +48,12 @@ int receiveDatagram(SocketHandle s, void* buf, int len, std::uint32_t* fromAddre
 int sendDatagram(SocketHandle s, std::uint32_t toAddress, std::uint16_t port, const void* buf,
                  int len);
 
-// Multicast options (IPPROTO_IP). The interface, TTL and loop-back of the
-// datagrams a socket sends to a group, and a group membership for receivers
-// (test peers). Addresses in host byte order. True on success.
+// Multicast send options (IPPROTO_IP): the interface, TTL and loop-back of
+// the datagrams a socket sends to a group. Address in host byte order. True
+// on success.
 bool setMulticastInterface(SocketHandle s, std::uint32_t interfaceAddress);
 bool setMulticastTtl(SocketHandle s, int ttl);
 bool setMulticastLoopback(SocketHandle s, bool on);
-bool joinMulticastGroup(SocketHandle s, std::uint32_t group, std::uint32_t interfaceAddress);
 
 // Blocking TCP connect to a dotted IPv4 text. True on success.
 bool connectTo(SocketHandle s, const char* ipv4, std::uint16_t port);

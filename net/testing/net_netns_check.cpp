@@ -4,8 +4,6 @@
 // to the multicast group from whatever wired adapter it finds.
 //
 //   adapters             the adapter list, one "name|status|type|metric|ips" line each
-//   receive <if> <s>     joins 232.11.12.14 on interface address <if>, prints
-//                        "ready", then every datagram on 51324 as hex, for <s> seconds
 //   send                 queues test messages and runs the multicast sender
 //                        until its queues are empty, then stops it
 //   noadapter            listen thread and sender where no wired adapter exists
@@ -79,41 +77,6 @@ int adapters() {
   return 0;
 }
 
-int receive(const char* ifText, int seconds) {
-  std::uint32_t ifAddress = 0;
-  if (!vr::platform::parseIpv4(ifText, ifAddress)) return 2;
-  vr::platform::socketLibraryStart();
-  const auto s = vr::platform::udpSocket();
-  if (s == vr::platform::kInvalidSocket || !vr::platform::bindAnyInterface(s, vr::net::multicastPort) ||
-      !vr::platform::joinMulticastGroup(s, vr::net::kMulticastGroupAddress, ifAddress) ||
-      !vr::platform::setNonBlocking(s)) {
-    std::printf("receiver set-up failed: %d\n", vr::platform::lastSocketError());
-    return 1;
-  }
-  std::printf("ready\n");
-  std::fflush(stdout);
-  static unsigned char buf[65536];
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (vr::platform::waitReadable(s, 0, 50000) <= 0) continue;
-    std::uint32_t from = 0;
-    std::uint16_t port = 0;
-    const int n = vr::platform::receiveDatagram(s, buf, sizeof buf, &from, &port);
-    if (n <= 0) continue;
-    std::string hex;
-    char b[4];
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(b, sizeof b, "%02X", buf[i]);
-      hex += b;
-    }
-    std::printf("%s %d %s\n", vr::net::ipv4Text(from).c_str(), n, hex.c_str());
-    std::fflush(stdout);
-  }
-  vr::platform::closeSocket(s);
-  vr::platform::socketLibraryRelease();
-  return 0;
-}
-
 int send() {
   using namespace vr::link;
   const auto logStart = logSize();
@@ -183,10 +146,9 @@ int noAdapter() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "adapters") return adapters();
-  if (mode == "receive" && argc == 4) return receive(argv[2], std::atoi(argv[3]));
   if (mode == "send") return send();
   if (mode == "noadapter") return noAdapter();
   if (mode == "startstop") return startStop();
-  std::fprintf(stderr, "usage: %s adapters | receive <if> <s> | send | noadapter\n", argv[0]);
+  std::fprintf(stderr, "usage: %s adapters | send | startstop | noadapter\n", argv[0]);
   return 2;
 }

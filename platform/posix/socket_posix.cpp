@@ -133,13 +133,6 @@ bool setMulticastLoopback(SocketHandle s, bool on) {
   return ::setsockopt(fd(s), IPPROTO_IP, IP_MULTICAST_LOOP, &v, sizeof v) == 0;
 }
 
-bool joinMulticastGroup(SocketHandle s, std::uint32_t group, std::uint32_t interfaceAddress) {
-  ip_mreq m{};
-  m.imr_multiaddr.s_addr = htonl(group);
-  m.imr_interface.s_addr = htonl(interfaceAddress);
-  return ::setsockopt(fd(s), IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
-}
-
 int sendBytes(SocketHandle s, const void* buf, int len) {
   ssize_t n = ::send(fd(s), buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
   return n < 0 ? -1 : static_cast<int>(n);

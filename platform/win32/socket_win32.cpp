@@ -129,14 +129,6 @@ bool setMulticastLoopback(SocketHandle s, bool on) {
                       sizeof v) == 0;
 }
 
-bool joinMulticastGroup(SocketHandle s, std::uint32_t group, std::uint32_t interfaceAddress) {
-  ip_mreq m{};
-  m.imr_multiaddr.s_addr = htonl(group);
-  m.imr_interface.s_addr = htonl(interfaceAddress);
-  return ::setsockopt(sock(s), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
-                      sizeof m) == 0;
-}
-
 int sendBytes(SocketHandle s, const void* buf, int len) {
   int n = ::send(sock(s), static_cast<const char*>(buf), len, 0);
   return n == SOCKET_ERROR ? -1 : n;
