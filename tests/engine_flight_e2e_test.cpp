@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dynamic_library.h"
 #include "tools/gamesim/flight_script.h"
@@ -33,6 +35,8 @@ struct Engine {
   void (*cueData)(int, double**, int*);
   int (*activeProfile)();
   double (*groundStatus)();
+  void (*outputData)(unsigned char*);
+  void (*rigLimits)(int, double, double);
 
   template <class F>
   void get(F& f, const char* name) {
@@ -52,6 +56,8 @@ struct Engine {
     get(cueData, "getMotionCueData");
     get(activeProfile, "getactiveProfil");
     get(groundStatus, "getProfilGrdTransitionStatus");
+    get(outputData, "getOutputData");
+    get(rigLimits, "SetRigDofLimitValue");
   }
   std::string name() {
     char buf[32] = {};
@@ -96,7 +102,11 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
   ASSERT_EQ(e.install(0, 8, "GAIN(VALUE;2)"), 1);
   ASSERT_EQ(e.install(0, 4, "VALUE"), 1);
   e.inputLimits(4, -1, 1);
+  e.rigLimits(4, -0.5, 0.5);
   e.ready(1);
+  unsigned char frame[36];
+  e.outputData(frame);
+  EXPECT_EQ(std::vector<unsigned char>(frame, frame + 36), std::vector<unsigned char>(36, 0));
   gamesim::GameSimProcess sim(VR_GAMESIM_EXE, "xplane", "X-Plane.exe", 37);
   ASSERT_TRUE(sim.running());
   e.start();
@@ -119,6 +129,26 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
       << airCues[8];
   EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[4] - std::fmax(-1.0, std::fmin(1.0, values[17]))) < 1e-6; },
                       2s));
+
+  // The controller frame of the tick: the roll cue, far beyond the rig
+  // limits in this turn, arrives limited by them.
+  double* cueOutput = nullptr;
+  int count = 0;
+  e.cueData(2, &cueOutput, &count);
+  auto rollInFrame = [&] {
+    e.outputData(frame);
+    float roll;
+    std::memcpy(&roll, frame + 18, 4);  // little-endian, as this machine
+    return roll;
+  };
+  EXPECT_TRUE(waitFor([&] {
+    const float roll = rollInFrame();
+    const double want = std::fmax(-0.5, std::fmin(0.5, cueOutput[4]));
+    return frame[0] == 0xFC && std::fabs(roll - want) < 1e-3 && want != 0.0;
+  }, 6s)) << rollInFrame() << " " << cueOutput[4];
+  EXPECT_EQ(frame[1], 0xFC);
+  EXPECT_EQ(frame[34], 0x0A);
+  EXPECT_EQ(frame[35], 0x0D);
 
   // Silence: dropped after 1001 ticks without new data, about 2 s.
   ASSERT_TRUE(sim.stop());
