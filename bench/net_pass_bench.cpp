@@ -1,0 +1,144 @@
+// Per-pass cost of the two network threads, over loopback only (the group
+// itself is never used here):
+//   - the multicast sender's queue work on the 36-byte controller frame the
+//     game-source tick queues every 2 ms, sent as a real datagram to
+//     127.0.0.1 (the system call is the bulk of it);
+//   - the same with a 1,206-byte FA FA message, three chunks;
+//   - the listen thread's pass on one waiting datagram holding a 38-byte
+//     status frame: wait, receive (with the sender filter), parse into
+//     networkRxQueue (drained as the host would).
+// Global operator new is counted so each benchmark reports allocations in its
+// timed loop ("allocs" per iteration).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "link/chunking.h"
+#include "link/frame_codec.h"
+#include "link/message_queues.h"
+#include "net/listen_thread.h"
+#include "net/multicast_sender.h"
+#include "platform/socket.h"
+#include "sources/udp_receiver.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+void* countedAlloc(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using vr::link::Message;
+constexpr std::uint16_t kSinkPort = 53297;
+constexpr std::uint16_t kListenPort = 53298;
+
+void reportAllocs(benchmark::State& state, long long before) {
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
+// A FrameSender whose datagrams go to a loopback socket nobody reads (the
+// kernel drops them once its buffer is full; sendto still succeeds).
+struct LoopbackSink {
+  LoopbackSink() {
+    sink = vr::platform::udpSocket();
+    vr::platform::bindAddress(sink, vr::platform::kLoopbackAddress, kSinkPort);
+    out = vr::platform::udpSocket();
+    vr::platform::bindLoopbackEphemeral(out);
+  }
+  ~LoopbackSink() {
+    vr::platform::closeSocket(out);
+    vr::platform::closeSocket(sink);
+  }
+  vr::link::FrameSender sender() {
+    const auto s = out;
+    return {[s](std::span<const std::uint8_t> b) {
+              vr::platform::sendDatagram(s, vr::platform::kLoopbackAddress, kSinkPort, b.data(),
+                                         static_cast<int>(b.size()));
+            },
+            1};
+  }
+  vr::platform::SocketHandle sink, out;
+};
+
+void runSender(benchmark::State& state, const Message& message) {
+  LoopbackSink sink;
+  auto sender = sink.sender();
+  Message scratch;
+  scratch.reserve(4096);
+  const long long before = gAllocations.load();
+  for (auto _ : state) {
+    // The producer's copy (sendMessagemmf on the game-source thread) is the
+    // one allocation per iteration; the sender's own work makes none.
+    vr::link::networkTxQueue.pushIfBelow(Message(message), 150);
+    vr::net::sendQueuedMessages(sender, scratch);
+  }
+  reportAllocs(state, before);
+}
+
+void BM_SenderPassControllerFrame(benchmark::State& state) {
+  Message frame(36, 0x40);
+  frame[0] = frame[1] = 0xFC;
+  runSender(state, frame);
+}
+BENCHMARK(BM_SenderPassControllerFrame);
+
+void BM_SenderPassChunked1206(benchmark::State& state) {
+  Message m(1206, 0x11);
+  m[0] = m[1] = 0xFA;
+  runSender(state, m);
+}
+BENCHMARK(BM_SenderPassChunked1206);
+
+void BM_ListenPassOneStatusFrame(benchmark::State& state) {
+  vr::net::listenPort = kListenPort;
+  vr::sources::UdpReceiver receiver;
+  if (!receiver.open(kListenPort)) {
+    state.SkipWithError("listen port busy");
+    return;
+  }
+  const auto out = vr::platform::udpSocket();
+  vr::platform::bindLoopbackEphemeral(out);
+  Message status(38);
+  status[0] = status[1] = 0xF8;
+  for (int i = 2; i < 36; ++i) status[i] = static_cast<std::uint8_t>(i);
+  vr::link::sealMessage(status);
+  vr::link::ChunkAssembler assembler(&vr::link::networkRxQueue);
+  std::vector<std::uint8_t> datagram;
+  datagram.reserve(vr::sources::kReceiveBufferSize);
+  Message taken;
+  taken.reserve(64);
+  long long accepted = 0;
+  const long long before = gAllocations.load();
+  for (auto _ : state) {
+    state.PauseTiming();  // the controller's send is not the listener's cost
+    vr::platform::sendDatagram(out, vr::platform::kLoopbackAddress, kListenPort, status.data(), 38);
+    state.ResumeTiming();
+    if (vr::net::receiveDatagram(receiver, datagram) &&
+        vr::link::parseFrames(datagram, vr::link::networkRxQueue, assembler))
+      ++accepted;
+    vr::link::networkRxQueue.takeFront(taken);
+  }
+  reportAllocs(state, before);
+  state.counters["accepted"] = benchmark::Counter(static_cast<double>(accepted), benchmark::Counter::kAvgIterations);
+  vr::platform::closeSocket(out);
+  receiver.close();
+}
+BENCHMARK(BM_ListenPassOneStatusFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
