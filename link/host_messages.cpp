@@ -36,19 +36,20 @@ MessageQueue* currentReceiveQueue() {
 
 std::int32_t sendMessage(const std::uint8_t* bytes, std::int32_t count) {
   if (!linkThreadRunning() || count <= 0 || bytes == nullptr) return -1;
-  Message message(bytes, bytes + count);
+  // Copied straight into the queue's kept storage: the game-source thread
+  // sends its controller frame this way every tick without allocating.
+  const std::span<const std::uint8_t> message(bytes, static_cast<std::size_t>(count));
   if (controllerAnswering.load()) {
-    if (controllerTxQueue.pushIfBelow(std::move(message), kSendQueueLimit)) return 1;
-    // A refused push does not move from `message`, so it can still go on.
-    if (networkPeerActive.load() && networkTxQueue.pushIfBelow(std::move(message), kSendQueueLimit)) return 1;
+    if (controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
+    if (networkPeerActive.load() && networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
     return -1;
   }
   if (networkPeerActive.load()) {
-    return networkTxQueue.pushIfBelow(std::move(message), kSendQueueLimit) ? 1 : -1;
+    return networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? 1 : -1;
   }
   // No peer current yet: whichever turns up first finds the message waiting.
-  controllerTxQueue.pushIfBelow(Message(message), kSendQueueLimit);
-  networkTxQueue.pushIfBelow(std::move(message), kSendQueueLimit);
+  controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
   return 1;
 }
 

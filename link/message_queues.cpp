@@ -10,52 +10,88 @@ MessageQueue autoTxQueue;
 MessageQueue controllerRxQueue;
 MessageQueue networkRxQueue;
 
+Message& MessageQueue::slotForPush() {
+  if (count_ == slots_.size()) {
+    // Full ring: unroll it into a larger one, oldest first.
+    std::vector<Message> grown(slots_.size() * 2);
+    for (std::size_t i = 0; i < count_; ++i) grown[i].swap(slots_[(head_ + i) % slots_.size()]);
+    slots_.swap(grown);
+    head_ = 0;
+  }
+  return slots_[(head_ + count_) % slots_.size()];
+}
+
+void MessageQueue::release(Message& slot) {
+  if (slot.capacity() > kKeptCapacity) Message().swap(slot);
+  else slot.clear();
+}
+
 bool MessageQueue::pushIfBelow(Message&& message, std::size_t limit) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (items_.size() >= limit) return false;
-  items_.push_back(std::move(message));
+  if (count_ >= limit) return false;
+  slotForPush().swap(message);
+  ++count_;
+  message.clear();
+  return true;
+}
+
+bool MessageQueue::pushCopyIfBelow(std::span<const std::uint8_t> bytes, std::size_t limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ >= limit) return false;
+  slotForPush().assign(bytes.begin(), bytes.end());
+  ++count_;
   return true;
 }
 
 void MessageQueue::push(Message&& message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  items_.push_back(std::move(message));
+  slotForPush().swap(message);
+  ++count_;
+  message.clear();
 }
 
 bool MessageQueue::copyFront(Message& out) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (items_.empty()) return false;
-  const Message& front = items_.front();
+  if (count_ == 0) return false;
+  const Message& front = slots_[head_];
   out.assign(front.begin(), front.end());
   return true;
 }
 
 bool MessageQueue::takeFront(Message& out) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (items_.empty()) return false;
-  out = std::move(items_.front());
-  items_.pop_front();
+  if (count_ == 0) return false;
+  Message& front = slots_[head_];
+  out.swap(front);
+  release(front);
+  head_ = (head_ + 1) % slots_.size();
+  --count_;
   return true;
 }
 
 void MessageQueue::popFront() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!items_.empty()) items_.pop_front();
+  if (count_ == 0) return;
+  release(slots_[head_]);
+  head_ = (head_ + 1) % slots_.size();
+  --count_;
 }
 
 std::size_t MessageQueue::size() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return items_.size();
+  return count_;
 }
 
 bool MessageQueue::empty() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return items_.empty();
+  return count_ == 0;
 }
 
 void MessageQueue::clear() {
   std::lock_guard<std::mutex> lock(mutex_);
-  items_.clear();
+  for (std::size_t i = 0; i < count_; ++i) release(slots_[(head_ + i) % slots_.size()]);
+  head_ = 0;
+  count_ = 0;
 }
 
 }  // namespace vr::link

@@ -8,8 +8,8 @@
 // and no code path holds two queue locks at once.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace vr::link {
@@ -28,13 +28,18 @@ class MessageQueue {
   // the push happen under one lock. Returns whether it was pushed; a refused
   // message is left in the caller's hands, not moved from.
   bool pushIfBelow(Message&& message, std::size_t limit);
+  // The same for bytes the caller holds: copied into a slot whose storage
+  // is kept from earlier messages, so a steady stream (the controller frame
+  // of every tick) allocates nothing.
+  bool pushCopyIfBelow(std::span<const std::uint8_t> bytes, std::size_t limit);
   // Pushes at any count (reassembled chunked messages).
   void push(Message&& message);
 
   // Copies the oldest message into `out`, reusing out's storage (no
   // allocation once `out` has grown to the largest message). False if empty.
   bool copyFront(Message& out) const;
-  // Moves the oldest message into `out` and removes it. False if empty.
+  // Moves the oldest message into `out` and removes it; the slot keeps
+  // out's old storage for a later message. False if empty.
   bool takeFront(Message& out);
   // Removes the oldest message, if any.
   void popFront();
@@ -44,8 +49,18 @@ class MessageQueue {
   void clear();
 
  private:
+  // A ring of slots that keep their storage between messages (up to
+  // kKeptCapacity bytes; a larger one, such as a long reassembled reply, is
+  // given back when it leaves). It starts with room for the send and receive
+  // limits and grows only for pushes past them.
+  static constexpr std::size_t kKeptCapacity = 8192;
+  Message& slotForPush();  // grows the ring when full; mutex_ held
+  void release(Message& slot);
+
   mutable std::mutex mutex_;
-  std::deque<Message> items_;
+  std::vector<Message> slots_ = std::vector<Message>(kReceiveQueueLimit + 1);
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
 };
 
 // To the serial controller. Filled by sendMessagemmf (host threads and the

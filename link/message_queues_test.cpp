@@ -47,6 +47,36 @@ TEST(MessageQueue, FirstInFirstOut) {
   EXPECT_TRUE(queue.empty());
 }
 
+// The ring wraps and grows past its first size (reassembled replies are
+// pushed at any count) without losing order, and copied pushes land as
+// copies of the caller's bytes.
+TEST(MessageQueue, RingWrapsAndGrowsInOrder) {
+  MessageQueue queue;
+  Message out;
+  int next = 0;
+  for (int round = 0; round < 3; ++round) {  // wrap the ring several times
+    for (int i = 0; i < 100; ++i) {
+      const std::uint8_t b[2] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(round)};
+      ASSERT_TRUE(queue.pushCopyIfBelow(b, kSendQueueLimit));
+    }
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_TRUE(queue.takeFront(out));
+      ASSERT_EQ(out, (Message{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(round)}));
+    }
+  }
+  for (int i = 0; i < 50; ++i) queue.popFront();  // empty already: harmless
+  queue.push(Message{0xEE});
+  for (next = 0; next < 500; ++next) queue.push(Message{static_cast<std::uint8_t>(next), 1});
+  EXPECT_EQ(queue.size(), 501u);
+  ASSERT_TRUE(queue.takeFront(out));
+  EXPECT_EQ(out, (Message{0xEE}));
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(queue.takeFront(out));
+    ASSERT_EQ(out, (Message{static_cast<std::uint8_t>(i), 1})) << i;
+  }
+  EXPECT_TRUE(queue.empty());
+}
+
 // Producers on several threads against one limit: the count and the push are
 // one step, so the queue never passes its limit (run under TSan too).
 TEST(MessageQueue, ConcurrentPushesNeverPassTheLimit) {
