@@ -93,7 +93,8 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   const auto logStart = sizeOf(defaultLog());
   startListenThread();
   ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("Port 53241 opened successfully.") !=
-                                   std::string::npos; }, 5s));
+                                   std::string::npos; }, 5s))
+      << readFrom(defaultLog(), logStart);
   EXPECT_TRUE(link::listenThreadRunning);
   EXPECT_TRUE(link::networkStarted);
   EXPECT_TRUE(link::interfaceActive);
@@ -119,12 +120,16 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   EXPECT_FALSE(link::listenThreadRunning);
   ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("] Port closed.") !=
                                    std::string::npos; }, 2s));
+  // In this order; other tests' receivers may write their own lines between.
   const std::string log = readFrom(defaultLog(), logStart);
-  const auto at = [&](const char* s) { return log.find(s); };
-  EXPECT_LT(at("] Udp listen thread: starting"), at("] Opening port: 53241"));
-  EXPECT_LT(at("] Port 53241 opened successfully."), at("] Udp listen thread: port opened starting main routine"));
-  EXPECT_LT(at("] Udp listen thread: port opened starting main routine"), at("] Udp listen thread: closing"));
-  EXPECT_LT(at("] Udp listen thread: closing"), at("] Port closed."));
+  std::size_t at = 0;
+  for (const char* line : {"] Udp listen thread: starting\r\n", "] Opening port: 53241\r\n",
+                           "] Port 53241 opened successfully.\r\n",
+                           "] Udp listen thread: port opened starting main routine\r\n",
+                           "] Udp listen thread: closing\r\n", "] Port closed.\r\n"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+  }
 }
 
 // The host stops right after starting, before the thread's set-up has
