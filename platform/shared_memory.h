@@ -8,14 +8,19 @@
 //   creator unlinks, an opener never does), so a block left behind by a game
 //   that has gone cannot make detection find it.
 // Names map by replacing backslashes: "Local\motionRigPose" becomes
-// "/Local_motionRigPose" for shm_open.
+// "/Local_motionRigPose" for shm_open. Names are at most kMaxNameLength
+// characters. Opening and closing allocate nothing (readers probe their
+// game's block by name on every tick).
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vr::platform {
 
 class SharedMemory {
  public:
+  static constexpr std::size_t kMaxNameLength = 255;
+
   SharedMemory() = default;
   ~SharedMemory();
   SharedMemory(const SharedMemory&) = delete;
@@ -24,9 +29,9 @@ class SharedMemory {
   SharedMemory& operator=(SharedMemory&& other) noexcept;
 
   // CreateFileMappingW(INVALID_HANDLE_VALUE, PAGE_READWRITE, size, name).
-  bool createOrOpen(const std::string& name, std::size_t size);
+  bool createOrOpen(std::string_view name, std::size_t size);
   // OpenFileMappingW(FILE_MAP_READ or FILE_MAP_ALL_ACCESS, name).
-  bool openExisting(const std::string& name, bool writable);
+  bool openExisting(std::string_view name, bool writable);
 
   // Maps a view of the first `size` bytes (0: the whole object). Any earlier
   // view of this object is unmapped first. Null on failure.
@@ -43,7 +48,8 @@ class SharedMemory {
   int lastError() const { return error_; }
 
  private:
-  void* handle_ = nullptr;  // HANDLE, or a heap-held descriptor record on POSIX
+  void* handle_ = nullptr;  // HANDLE, or the descriptor + 1 on POSIX
+  char unlinkName_[kMaxNameLength + 2] = {};  // POSIX: our own object's name, removed on close
   void* view_ = nullptr;
   std::size_t viewSize_ = 0;
   bool existed_ = false;

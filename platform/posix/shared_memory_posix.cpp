@@ -6,24 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vr::platform {
 
 namespace {
 
-struct Posix {
-  int fd = -1;
-  bool creator = false;  // we made the object: unlink its name on close
-  std::string name;
-};
+int fdOf(void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)) - 1; }
+void* handleOf(int fd) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1); }
 
-Posix* rec(void* h) { return static_cast<Posix*>(h); }
-
-std::string posixName(const std::string& name) {
-  std::string n = "/";
-  for (char c : name) n += (c == '\\' || c == '/') ? '_' : c;
-  return n;
+// "/" + the name with backslashes turned into underscores, on the stack.
+bool posixName(std::string_view name, char (&out)[SharedMemory::kMaxNameLength + 2]) {
+  if (name.size() > SharedMemory::kMaxNameLength) return false;
+  out[0] = '/';
+  for (std::size_t i = 0; i < name.size(); ++i) out[i + 1] = (name[i] == '\\' || name[i] == '/') ? '_' : name[i];
+  out[name.size() + 1] = '\0';
+  return true;
 }
 
 }  // namespace
@@ -38,24 +38,30 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& o) noexcept {
     handle_ = std::exchange(o.handle_, nullptr);
     view_ = std::exchange(o.view_, nullptr);
     viewSize_ = std::exchange(o.viewSize_, 0);
+    std::memcpy(unlinkName_, o.unlinkName_, sizeof unlinkName_);
+    o.unlinkName_[0] = '\0';
     existed_ = o.existed_;
     error_ = o.error_;
   }
   return *this;
 }
 
-bool SharedMemory::createOrOpen(const std::string& name, std::size_t size) {
+bool SharedMemory::createOrOpen(std::string_view name, std::size_t size) {
   close();
   if (size == 0) {
     error_ = EINVAL;
     return false;
   }
-  const std::string n = posixName(name);
+  char n[kMaxNameLength + 2];
+  if (!posixName(name, n)) {
+    error_ = ENAMETOOLONG;
+    return false;
+  }
   // Try to create first, so we know whether we own the name; an existing
   // object is opened as it is and never resized.
-  int fd = ::shm_open(n.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  int fd = ::shm_open(n, O_RDWR | O_CREAT | O_EXCL, 0600);
   bool creator = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::shm_open(n.c_str(), O_RDWR, 0600);
+  if (fd < 0 && errno == EEXIST) fd = ::shm_open(n, O_RDWR, 0600);
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -63,24 +69,29 @@ bool SharedMemory::createOrOpen(const std::string& name, std::size_t size) {
   if (creator && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     error_ = errno;
     ::close(fd);
-    ::shm_unlink(n.c_str());
+    ::shm_unlink(n);
     return false;
   }
   existed_ = !creator;
-  handle_ = new Posix{fd, creator, n};
+  if (creator) std::memcpy(unlinkName_, n, sizeof n);
+  handle_ = handleOf(fd);
   return true;
 }
 
-bool SharedMemory::openExisting(const std::string& name, bool writable) {
+bool SharedMemory::openExisting(std::string_view name, bool writable) {
   close();
-  const std::string n = posixName(name);
-  int fd = ::shm_open(n.c_str(), writable ? O_RDWR : O_RDONLY, 0);
+  char n[kMaxNameLength + 2];
+  if (!posixName(name, n)) {
+    error_ = ENAMETOOLONG;
+    return false;
+  }
+  int fd = ::shm_open(n, writable ? O_RDWR : O_RDONLY, 0);
   if (fd < 0) {
     error_ = errno;
     return false;
   }
   existed_ = true;
-  handle_ = new Posix{fd, false, n};
+  handle_ = handleOf(fd);
   return true;
 }
 
@@ -88,7 +99,7 @@ void* SharedMemory::mapView(std::size_t size, bool writable) {
   unmap();
   if (!handle_) return nullptr;
   struct stat st {};
-  if (::fstat(rec(handle_)->fd, &st) != 0) {
+  if (::fstat(fdOf(handle_), &st) != 0) {
     error_ = errno;
     return nullptr;
   }
@@ -101,7 +112,7 @@ void* SharedMemory::mapView(std::size_t size, bool writable) {
     return nullptr;
   }
   void* v = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
-                   rec(handle_)->fd, 0);
+                   fdOf(handle_), 0);
   if (v == MAP_FAILED) {
     error_ = errno;
     return nullptr;
@@ -119,11 +130,11 @@ void SharedMemory::unmap() {
 
 void SharedMemory::close() {
   unmap();
-  if (Posix* p = rec(handle_)) {
-    ::close(p->fd);
-    if (p->creator) ::shm_unlink(p->name.c_str());
-    delete p;
+  if (handle_) {
+    ::close(fdOf(handle_));
+    if (unlinkName_[0]) ::shm_unlink(unlinkName_);
   }
+  unlinkName_[0] = '\0';
   handle_ = nullptr;
 }
 

@@ -8,13 +8,18 @@ namespace vr::platform {
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
+// The name as UTF-16 on the stack (no allocation on the per-tick probes).
+bool wide(std::string_view s, wchar_t (&out)[SharedMemory::kMaxNameLength + 1]) {
+  if (s.size() > SharedMemory::kMaxNameLength) return false;
+  if (s.empty()) {
+    out[0] = L'\0';
+    return true;
+  }
+  const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out,
+                                    static_cast<int>(SharedMemory::kMaxNameLength));
+  if (n <= 0) return false;
+  out[n] = L'\0';
+  return true;
 }
 
 }  // namespace
@@ -35,12 +40,16 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& o) noexcept {
   return *this;
 }
 
-bool SharedMemory::createOrOpen(const std::string& name, std::size_t size) {
+bool SharedMemory::createOrOpen(std::string_view name, std::size_t size) {
   close();
   const auto high = static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32);
   const auto low = static_cast<DWORD>(size & 0xffffffffu);
-  HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, high, low,
-                                wide(name).c_str());
+  wchar_t w[kMaxNameLength + 1];
+  if (!wide(name, w)) {
+    error_ = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, high, low, w);
   existed_ = GetLastError() == ERROR_ALREADY_EXISTS;
   if (!h) {
     error_ = static_cast<int>(GetLastError());
@@ -50,10 +59,14 @@ bool SharedMemory::createOrOpen(const std::string& name, std::size_t size) {
   return true;
 }
 
-bool SharedMemory::openExisting(const std::string& name, bool writable) {
+bool SharedMemory::openExisting(std::string_view name, bool writable) {
   close();
-  HANDLE h = OpenFileMappingW(writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, FALSE,
-                              wide(name).c_str());
+  wchar_t w[kMaxNameLength + 1];
+  if (!wide(name, w)) {
+    error_ = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  HANDLE h = OpenFileMappingW(writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, FALSE, w);
   if (!h) {
     error_ = static_cast<int>(GetLastError());
     return false;
