@@ -81,9 +81,9 @@ void runSender(benchmark::State& state, const Message& message) {
   scratch.reserve(4096);
   const long long before = gAllocations.load();
   for (auto _ : state) {
-    // The producer's copy (sendMessagemmf on the game-source thread) is the
-    // one allocation per iteration; the sender's own work makes none.
-    vr::link::networkTxQueue.pushIfBelow(Message(message), 150);
+    // As sendMessagemmf queues it on the game-source thread: copied into a
+    // slot that keeps its storage.
+    vr::link::networkTxQueue.pushCopyIfBelow(message, 150);
     vr::net::sendQueuedMessages(sender, scratch);
   }
   reportAllocs(state, before);
