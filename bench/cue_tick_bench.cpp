@@ -11,24 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/cue_tick_profile.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -41,13 +24,13 @@ void BM_CueTick(benchmark::State& state) {
   fillProfiles(*rig);
   rig->settle();
   long long n = 0;
-  long long before = gAllocations.load();
+  long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     feedChannels(*rig, ++n);
     rig->tick(vr::cueing::bench::requestedProfile(n), 2.0);
     benchmark::DoNotOptimize(rig->data.cueOutput[0]);
   }
-  long long allocations = gAllocations.load() - before;
+  long long allocations = vr::bench::allocationCount() - before;
   state.counters["allocs_per_tick"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(n ? n : 1));
 }
@@ -58,13 +41,13 @@ BENCHMARK(BM_CueTick)->Unit(benchmark::kNanosecond);
 void BM_InstallFilter(benchmark::State& state) {
   auto rig = std::make_unique<CueRig>();
   long long n = 0;
-  long long before = gAllocations.load();
+  long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     ++n;
     benchmark::DoNotOptimize(rig->install(0, 0, "CROP(GAIN(EMAHP(EMALP(VALUE;3);150);1.2);-1;1)"));
   }
   state.counters["allocs_per_install"] =
-      benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(n ? n : 1));
+      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(n ? n : 1));
 }
 BENCHMARK(BM_InstallFilter)->Unit(benchmark::kNanosecond);
 

@@ -9,23 +9,7 @@
 #include <new>
 
 #include "bench/cue_tick_profile.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 int main() {
   using namespace vr::cueing;
@@ -35,7 +19,7 @@ int main() {
   constexpr long long kTicks = 200000;
   long long n = 0;
   for (int run = 0; run < 5; ++run) {
-    long long before = gAllocations.load();
+    long long before = vr::bench::allocationCount();
     auto start = std::chrono::steady_clock::now();
     for (long long i = 0; i < kTicks; ++i) {
       bench::feedChannels(*rig, ++n);
@@ -43,7 +27,7 @@ int main() {
     }
     auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     std::printf("cue tick: %.0f ns/tick, %.3f allocations/tick (output %.6f)\n", ns / kTicks,
-                static_cast<double>(gAllocations.load() - before) / kTicks, rig->data.cueOutput[0]);
+                static_cast<double>(vr::bench::allocationCount() - before) / kTicks, rig->data.cueOutput[0]);
   }
   return 0;
 }

@@ -16,23 +16,7 @@
 #include "platform/clock.h"
 #include "platform/process_list.h"
 #include "sources/game_source_set.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -64,9 +48,9 @@ void BM_UdpReceiveNothingWaiting(benchmark::State& state) {
     state.SkipWithError("port 4321 is taken");
     return;
   }
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) benchmark::DoNotOptimize(r->receive());
-  state.counters["allocations"] = static_cast<double>(gAllocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(vr::bench::allocationCount() - before);
   r->close();
 }
 BENCHMARK(BM_UdpReceiveNothingWaiting);

@@ -9,31 +9,7 @@
 #include <new>
 
 #include "cueing/filter.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-
-void* countedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -49,14 +25,14 @@ void evaluateChain(benchmark::State& state, const char* text, int nodes, double 
   }
   double x = input;
   double sum = 0.0;
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     sum += evaluate(handle, x);
     x += step;
     if (x > input + 1.0) x = input;
     benchmark::DoNotOptimize(sum);
   }
-  const long long allocations = gAllocations.load() - before;
+  const long long allocations = vr::bench::allocationCount() - before;
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters["nodes"] = nodes;
   state.counters["per_node"] = benchmark::Counter(
@@ -84,9 +60,9 @@ BENCHMARK_CAPTURE(evaluateChain, mixed_12,
 // Control for the counter: parsing allocates (nodes, the noise generator),
 // so its "allocs" per iteration must come out non-zero.
 void parseChain(benchmark::State& state) {
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) benchmark::DoNotOptimize(parseFilterString(kSixNodes));
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(parseChain);

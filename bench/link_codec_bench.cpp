@@ -15,23 +15,7 @@
 #include "link/crc16.h"
 #include "link/frame_codec.h"
 #include "link/message_queues.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-
-void* countedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -75,7 +59,7 @@ void parseStream(benchmark::State& state, const Bytes& stream) {
   Bytes buffer;
   buffer.reserve(4096);
   Message out;
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     for (std::size_t pos = 0; pos < stream.size(); pos += 64) {
       const std::size_t n = std::min<std::size_t>(64, stream.size() - pos);
@@ -88,7 +72,7 @@ void parseStream(benchmark::State& state, const Bytes& stream) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
   state.counters["allocs_per_pass"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) /
+      static_cast<double>(vr::bench::allocationCount() - before) /
       static_cast<double>(state.iterations() * ((stream.size() + 63) / 64)));
 }
 
@@ -128,14 +112,14 @@ void BM_SealAndSendControllerFrame(benchmark::State& state) {
   }};
   Message out;
   queue.copyFront(out);  // grows `out` once, as the loop's reused message does
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     queue.copyFront(out);
     vr::link::sealMessage(out);
     vr::link::sendFrame(sender, out);
     benchmark::DoNotOptimize(port);
   }
-  state.counters["allocs"] = static_cast<double>(gAllocations.load() - before);
+  state.counters["allocs"] = static_cast<double>(vr::bench::allocationCount() - before);
   benchmark::DoNotOptimize(written);
 }
 BENCHMARK(BM_SealAndSendControllerFrame);
@@ -147,9 +131,9 @@ void BM_SendChunked1200(benchmark::State& state) {
   vr::link::sealMessage(message);
   std::size_t written = 0;
   vr::link::FrameSender sender{[&](std::span<const std::uint8_t> b) { written += b.size(); }};
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) vr::link::sendFrame(sender, message);
-  state.counters["allocs"] = static_cast<double>(gAllocations.load() - before);
+  state.counters["allocs"] = static_cast<double>(vr::bench::allocationCount() - before);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 1200));
   benchmark::DoNotOptimize(written);
 }

@@ -22,22 +22,7 @@
 #include "net/multicast_sender.h"
 #include "platform/socket.h"
 #include "sources/udp_receiver.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-void* countedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -46,7 +31,7 @@ constexpr std::uint16_t kSinkPort = 53297;
 constexpr std::uint16_t kListenPort = 53298;
 
 void reportAllocs(benchmark::State& state, long long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 
@@ -79,7 +64,7 @@ void runSender(benchmark::State& state, const Message& message) {
   auto sender = sink.sender();
   Message scratch;
   scratch.reserve(4096);
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     // As sendMessagemmf queues it on the game-source thread: copied into a
     // slot that keeps its storage.
@@ -122,7 +107,7 @@ void BM_ListenPassOneStatusFrame(benchmark::State& state) {
   Message taken;
   taken.reserve(64);
   long long accepted = 0;
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     state.PauseTiming();  // the controller's send is not the listener's cost
     vr::platform::sendDatagram(out, vr::platform::kLoopbackAddress, kListenPort, status.data(), 38);

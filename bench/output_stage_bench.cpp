@@ -14,28 +14,12 @@
 #include "link/controller_frame.h"
 #include "link/link_flags.h"
 #include "link/message_queues.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-
-void* countedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
 void reportAllocs(benchmark::State& state, long long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 
@@ -47,7 +31,7 @@ void BM_BuildControllerFrame(benchmark::State& state) {
   vr::link::RigAxisLimit limits[6];
   for (auto& l : limits) l = {-0.05, 0.05};
   std::uint8_t frame[36];
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     vr::link::buildControllerFrame(cues, limits, frame);
     benchmark::DoNotOptimize(frame);
@@ -63,7 +47,7 @@ void BM_WriteRigPose(benchmark::State& state) {
   std::atomic<bool> active{false};
   vr::cueing::activateMotionCancel(pose, active, true);
   double cues[23] = {0.1, -0.2, 0.3, -0.4, 0.5, -0.6};
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     vr::cueing::writeRigPose(pose, active, cues);
     cues[0] += 1e-9;
@@ -83,7 +67,7 @@ void BM_EngineOutputStage(benchmark::State& state) {
   for (int i = 0; i < 23; ++i) e.gameSources.data.cueOutput[i] = 0.01 * i;
   vr::link::interfaceThreadRunning = true;
   vr::link::Message out;
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     e.sendControllerFrame();
     vr::link::controllerTxQueue.takeFront(out);

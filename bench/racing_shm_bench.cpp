@@ -15,23 +15,7 @@
 
 #include "sources/game_source_set.h"
 #include "sources/testing/game_fixtures.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -45,13 +29,13 @@ void put(Bytes& b, std::size_t at, T v) {
 
 template <typename Step>
 void run(benchmark::State& state, Step step) {
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     step();
     benchmark::ClobberMemory();
   }
   state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }

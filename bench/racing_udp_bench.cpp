@@ -18,23 +18,7 @@
 #include "sources/gravity.h"
 #include "sources/nolimits2_decoder.h"
 #include "sources/racing_udp_decoders.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -56,13 +40,13 @@ void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 
 
 template <typename Decode>
 void run(benchmark::State& state, Decode decode) {
-  const long long before = gAllocations.load();
+  const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     decode();
     benchmark::ClobberMemory();
   }
   state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_DirtRally2(benchmark::State& state) {
