@@ -9,23 +9,14 @@
 
 #include "cueing/output_fade.h"
 #include "engine/motion_engine.h"
+#include "engine/testing/fast_clock.h"
 
 namespace vr::engine {
 namespace {
 
-// Microsecond counter; each read moves it on, a sleep moves it by the
-// duration, so the precise wait's spin ends at once.
-struct FastClock {
-  static inline std::int64_t counter = 0;
-  static std::int64_t now() { return counter += 50; }
-  static std::int64_t frequency() { return 1000000; }
-  static void sleep(std::chrono::nanoseconds d) {
-    counter += std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-  }
-};
-const Clock kFast{&FastClock::now, &FastClock::frequency, &FastClock::sleep};
+const Clock& kFast = testing::kFastClock;
 
-constexpr int kSilentGame = 5;  // a UDP game whose port is not open
+using testing::kSilentGame;
 
 class LoopTick : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include "cueing/cue_computation.h"
 #include "engine/motion_engine.h"
+#include "engine/testing/fast_clock.h"
 #include "link/controller_frame.h"
 #include "link/link_flags.h"
 #include "link/message_queues.h"
@@ -18,17 +19,9 @@
 namespace vr::engine {
 namespace {
 
-struct FastClock {
-  static inline std::int64_t counter = 0;
-  static std::int64_t now() { return counter += 50; }
-  static std::int64_t frequency() { return 1000000; }
-  static void sleep(std::chrono::nanoseconds d) {
-    counter += std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-  }
-};
-const Clock kFast{&FastClock::now, &FastClock::frequency, &FastClock::sleep};
+const Clock& kFast = testing::kFastClock;
 
-constexpr int kSilentGame = 5;  // connected, but its reads never bring data
+using testing::kSilentGame;
 using Bytes = std::vector<std::uint8_t>;
 
 std::vector<Bytes> drain(link::MessageQueue& q) {

@@ -13,6 +13,7 @@
 
 #include "cueing/cue_computation.h"
 #include "engine/motion_engine.h"
+#include "engine/testing/fast_clock.h"
 #include "wind/wind_output.h"
 
 namespace vr::engine {
@@ -20,17 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FastClock {
-  static inline std::int64_t counter = 0;
-  static std::int64_t now() { return counter += 50; }
-  static std::int64_t frequency() { return 1000000; }
-  static void sleep(std::chrono::nanoseconds d) {
-    counter += std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-  }
-};
-const Clock kFast{&FastClock::now, &FastClock::frequency, &FastClock::sleep};
+const Clock& kFast = testing::kFastClock;
 
-constexpr int kSilentGame = 5;  // connected, but its reads never bring data
+using testing::kSilentGame;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
