@@ -53,6 +53,29 @@ TEST(Exports, EveryListedNameResolves) {
   for (const auto& n : names) EXPECT_NE(lib.symbol(n.c_str()), nullptr) << n;
 }
 
+// The WindSerial class is exported whole, under g++'s decorated names (the
+// same on both systems: mingw-w64 uses the Itanium scheme). A host built
+// with the same compiler links these from the import library.
+TEST(Exports, WindSerialMembersResolve) {
+  const char* const members[] = {
+      "_ZN10WindSerialC1Ev",
+      "_ZN10WindSerialD1Ev",
+      "_ZN10WindSerial4initERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEiS7_j",
+      "_ZN10WindSerial5startEv",
+      "_ZN10WindSerial5pauseEv",
+      "_ZN10WindSerial7unpauseEv",
+      "_ZN10WindSerial4stopEv",
+      "_ZNK10WindSerial9isRunningEv",
+      "_ZNK10WindSerial6isInitEv",
+      "_ZN10WindSerial12updateBufferERKSt6vectorIhSaIhEE",
+      "_ZN10WindSerial13configurePortEiRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+      "_ZN10WindSerial17sendingThreadFuncEv",
+  };
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary));
+  for (const char* m : members) EXPECT_NE(lib.symbol(m), nullptr) << m;
+}
+
 TEST(Exports, InternalsAreNotExported) {
   platform::DynamicLibrary lib;
   ASSERT_TRUE(lib.open(kLibrary));

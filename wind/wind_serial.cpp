@@ -1,4 +1,5 @@
-#include "include/vellorapid.h"
+// wind_serial.h first: it gives the class its export attribute before the
+// public header declares it (the public header alone marks it dllimport).
 #include "wind/wind_serial.h"
 
 #include <atomic>
