@@ -107,8 +107,10 @@ void WindSerial::start() {
 }
 
 void WindSerial::pause() {
-  // paused first: the sending thread then writes nothing after our zero
-  // (unless it was already in the middle of a write).
+  // Under the buffer lock, which the sending thread holds across its check
+  // of `paused` and its write: no byte of its can follow our zero, so the
+  // fans really stop.
+  std::lock_guard<std::mutex> lock(bufferMutex);
   paused = true;
   writeByte(portHandle, 0);
 }
@@ -172,17 +174,17 @@ bool WindSerial::configurePort(int baud, const std::string& format) {
 // One byte per turn, oldest first, then the interval's pause.
 void WindSerial::sendingThreadFunc() {
   while (running) {
-    bool have = false;
-    unsigned char b = 0;
     {
+      // The write stays under the lock so that pause's zero is the last
+      // byte out (a one-byte write into the driver's buffer: the tick's
+      // updateBuffer waits that long at most).
       std::lock_guard<std::mutex> lock(bufferMutex);
       if (!buffer.empty()) {
-        b = buffer.front();
+        const unsigned char b = buffer.front();
         buffer.erase(buffer.begin());
-        have = true;
+        if (!paused) writeByte(portHandle, b);
       }
     }
-    if (have && !paused) writeByte(portHandle, b);
     const unsigned int ms = std::atomic_ref<unsigned int>(intervalMs).load();
     if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
