@@ -132,13 +132,16 @@ void runLoop() {
 }
 
 // One of the two link blocks; nothing is written to or read from them, they
-// only exist while a loop runs.
-void openLinkBlock(platform::SharedMemory& block, const char* name) {
-  if (!block.createOrOpen(name, kLinkBlockSize)) return;
+// only exist while a loop runs. False when the block could not be created
+// (silently) or viewed (printed, and the block closed again).
+bool openLinkBlock(platform::SharedMemory& block, const char* name) {
+  if (!block.createOrOpen(name, kLinkBlockSize)) return false;
   if (!block.mapView(0, true)) {
     linkPrint("Could not map view of file (%d).\n", block.lastError());
     block.close();
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -159,8 +162,9 @@ std::int32_t startInterface() {
 
   platform::SharedMemory tx;
   platform::SharedMemory rx;
-  openLinkBlock(tx, "Vellorapid_tx");
-  openLinkBlock(rx, "Vellorapid_rx");
+  // The rx block is made only after the tx block: a failed tx block leaves
+  // both out (the loop runs without them all the same).
+  if (openLinkBlock(tx, "Vellorapid_tx")) openLinkBlock(rx, "Vellorapid_rx");
 
   runLoop();
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "link/host_messages.h"
@@ -12,6 +15,7 @@
 #include "link/message_queues.h"
 #include "link/port_discovery.h"
 #include "link/serial_port.h"
+#include "platform/named_event.h"
 #include "platform/shared_memory.h"
 
 namespace vr::link {
@@ -125,6 +129,41 @@ TEST(InterfaceState, AnIdleRunHoldsTheLinkBlocksAndStopsOnRequest) {
   EXPECT_EQ(controllerTxQueue.size(), 1u);
   EXPECT_EQ(sendMessage(frame, 8), -1);  // no link thread any more
   stopInterface();                       // and no loop: returns at once
+}
+
+TEST(InterfaceState, ATxBlockThatCannotBeCreatedLeavesTheRxBlockAlone) {
+  // Take the name "Vellorapid_tx" with an object of another kind, so that
+  // creating the block fails: a named event on Windows (the mapping and the
+  // event share one namespace), a directory where shm_open would put the
+  // object on Linux.
+  platform::NamedEvent event;
+  event.create("Vellorapid_tx");
+  const std::filesystem::path shmEntry = "/dev/shm/Vellorapid_tx";
+  std::error_code ec;
+  struct RemoveDirectory {
+    const std::filesystem::path& path;
+    bool made;
+    ~RemoveDirectory() {
+      std::error_code ignored;
+      if (made) std::filesystem::remove(path, ignored);
+    }
+  } removeDirectory{shmEntry, std::filesystem::create_directory(shmEntry, ec)};
+  {
+    platform::SharedMemory probe;
+    if (probe.createOrOpen("Vellorapid_tx", 4096)) GTEST_SKIP() << "could not take the block name here";
+  }
+
+  testing::internal::CaptureStdout();
+  std::thread loop([] { EXPECT_EQ(startInterface(), 1); });
+  ASSERT_TRUE(waitFor([] { return interfaceThreadRunning.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const bool rxMade = blockExists("Vellorapid_rx");
+  stopInterface();
+  loop.join();
+  const std::string out = testing::internal::GetCapturedStdout();
+  // No tx block, so no rx block either, and not a word about it.
+  EXPECT_FALSE(rxMade);
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace
