@@ -119,10 +119,10 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
       << "roll " << values[16];
   EXPECT_NEAR(values[19], turn.pitchDeg, 0.01);
   EXPECT_NEAR(values[14], turn.yawRateDeg, 0.01);
-  for (int axis : {0, 4, 8}) {  // with gravity = without + gravity component
-    const int slot = 4 * axis + 3;
-    if (slot <= 12) EXPECT_NEAR(values[slot], values[slot - 1] + values[slot + 1], 1e-6) << slot;
-  }
+  // Lateral, longitudinal, vertical: with gravity = without + gravity component.
+  for (int withGravity : {3, 7, 11})
+    EXPECT_NEAR(values[withGravity], values[withGravity - 1] + values[withGravity + 1], 1e-6) << withGravity;
+  EXPECT_GT(values[12], 8.0);  // most of g is vertical in a 25 degree bank
   // The cues follow the installed filters (the output fade does not touch
   // the profile cue arrays).
   EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[8] - 2 * turn.rollDeg) < 0.05; }, 2s))
