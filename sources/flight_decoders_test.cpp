@@ -17,6 +17,7 @@
 #include "sources/dcs_decoder.h"
 #include "sources/gravity.h"
 #include "sources/simconnect_records.h"
+#include "sources/testing/decoder_checks.h"
 #include "sources/xplane_decoder.h"
 #include "tests/simconnect_double/sim_channel.h"
 
@@ -26,7 +27,9 @@ namespace {
 using namespace engine;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kMarker = 777.0;
+using testing::Expect;
+using testing::kMarker;
+using testing::checkGravity;
 constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 GameData markedData() {
@@ -41,40 +44,11 @@ std::span<const std::uint8_t> span(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-struct Expect {
-  int slot;
-  double value;
-};
 
-// Slots named in `expected` hold their value (to 1e-4 relative); every
-// other channel slot except the gravity group still holds the marker.
+// Decoded doubles from text and floats: 1e-4 relative.
 void checkChannels(const GameData& d, const std::vector<Expect>& expected,
                    const std::vector<int>& alsoWritten = {}) {
-  std::vector<bool> named(kValueSlots, false);
-  for (const Expect& e : expected) {
-    named[e.slot] = true;
-    EXPECT_NEAR(d.values[e.slot], e.value, 1e-4 * std::max(1.0, std::fabs(e.value)))
-        << channelNames[e.slot - 1];
-  }
-  for (int s : alsoWritten) named[s] = true;
-  for (int s = 1; s <= 41; ++s)
-    if (!named[s]) {
-      EXPECT_EQ(d.values[s], kMarker) << channelNames[s - 1] << " was written";
-    }
-}
-
-// The gravity components for the angles in d, and every *_accel_g equal to
-// its *_accel plus its component (true after either form of the split).
-void checkGravity(const GameData& d) {
-  const double th = d.values[pitch_position] * kDegToRad, ph = d.values[roll_position] * kDegToRad;
-  EXPECT_NEAR(d.values[longitu_gravi], kGravity * std::sin(th), 1e-9);
-  EXPECT_NEAR(d.values[lateral_gravi], kGravity * std::cos(th) * std::sin(ph), 1e-9);
-  EXPECT_NEAR(d.values[vertica_gravi], kGravity * std::cos(th) * std::cos(ph), 1e-9);
-  for (auto [a, g, ag] : {std::tuple{lateral_accel, lateral_gravi, lateral_accel_g},
-                          std::tuple{longitu_accel, longitu_gravi, longitu_accel_g},
-                          std::tuple{vertica_accel, vertica_gravi, vertica_accel_g}}) {
-    EXPECT_NEAR(d.values[ag], d.values[a] + d.values[g], 1e-9) << channelNames[ag - 1];
-  }
+  testing::checkChannelsWithin(d, expected, alsoWritten, 1e-4);
 }
 
 const std::vector<int> kGravityGroup = {lateral_gravi, longitu_gravi, vertica_gravi};

@@ -15,13 +15,16 @@
 #include "sources/iracing_decoder.h"
 #include "sources/rfactor2_decoder.h"
 #include "sources/shm_racing_decoders.h"
+#include "sources/testing/decoder_checks.h"
 
 namespace vr::sources {
 namespace {
 
 using namespace engine;
 
-constexpr double kMarker = 777.0;
+using testing::Expect;
+using testing::kMarker;
+using testing::checkGravity;
 constexpr double kPiShort = 3.14159265358979;
 constexpr double kPiLong = 3.141592653589793;
 
@@ -50,42 +53,14 @@ struct Image {
   std::vector<std::uint8_t> bytes;
 };
 
-struct Expect {
-  int slot;
-  double value;
-};
 
 const std::vector<int> kGravityGroup = {lateral_gravi,   longitu_gravi,   vertica_gravi,
                                         lateral_accel_g, longitu_accel_g, vertica_accel_g};
 
-// Named slots hold their value (float inputs: 1e-6 relative); every other
-// channel slot except `alsoWritten` still holds the marker.
+// Float inputs: 1e-6 relative; the gravity group is written by every reader.
 void checkChannels(const GameData& d, const std::vector<Expect>& expected,
                    const std::vector<int>& alsoWritten = kGravityGroup) {
-  std::vector<bool> named(kValueSlots, false);
-  for (const Expect& e : expected) {
-    named[e.slot] = true;
-    EXPECT_NEAR(d.values[e.slot], e.value, 1e-6 * std::max(1.0, std::fabs(e.value)))
-        << channelNames[e.slot - 1];
-  }
-  for (int s : alsoWritten) named[s] = true;
-  for (int s = 1; s <= 41; ++s)
-    if (!named[s]) {
-      EXPECT_EQ(d.values[s], kMarker) << channelNames[s - 1] << " was written";
-    }
-}
-
-// The gravity components of the angles in d, and every *_accel_g equal to
-// its *_accel plus its component (true after either form of the split).
-void checkGravity(const GameData& d) {
-  const double th = d.values[pitch_position] * kDegToRad, ph = d.values[roll_position] * kDegToRad;
-  EXPECT_NEAR(d.values[longitu_gravi], kGravity * std::sin(th), 1e-9);
-  EXPECT_NEAR(d.values[lateral_gravi], kGravity * std::cos(th) * std::sin(ph), 1e-9);
-  EXPECT_NEAR(d.values[vertica_gravi], kGravity * std::cos(th) * std::cos(ph), 1e-9);
-  for (auto [a, g, ag] : {std::tuple{lateral_accel, lateral_gravi, lateral_accel_g},
-                          std::tuple{longitu_accel, longitu_gravi, longitu_accel_g},
-                          std::tuple{vertica_accel, vertica_gravi, vertica_accel_g}})
-    EXPECT_NEAR(d.values[ag], d.values[a] + d.values[g], 1e-9) << channelNames[ag - 1];
+  testing::checkChannelsWithin(d, expected, alsoWritten, 1e-6);
 }
 
 void expectUnchanged(const GameData& before, const GameData& after) {

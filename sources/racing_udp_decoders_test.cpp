@@ -18,6 +18,7 @@
 #include "engine/game_data.h"
 #include "sources/gravity.h"
 #include "sources/racing_udp_decoders.h"
+#include "sources/testing/decoder_checks.h"
 
 namespace vr::sources {
 namespace {
@@ -25,7 +26,8 @@ namespace {
 using namespace engine;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kMarker = 777.0;
+using testing::Expect;
+using testing::kMarker;
 constexpr double kDeg = 180.0 / 3.14159265358979;
 
 GameData markedData() {
@@ -61,39 +63,10 @@ std::string readText(const std::string& name) {
 void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
 void putU16(Bytes& b, std::size_t at, std::uint16_t u) { std::memcpy(b.data() + at, &u, 2); }
 
-struct Expect {
-  int slot;
-  double value;
-};
 
-// Slots named in `expected` hold their value (`tolerance` relative, or
-// absolute below 1); every other slot outside `alsoWritten` still holds the
-// marker.
 void checkChannels(const GameData& d, const std::vector<Expect>& expected,
                    const std::vector<int>& alsoWritten = {}, double tolerance = 1e-6) {
-  std::vector<bool> named(kValueSlots, false);
-  for (const Expect& e : expected) {
-    named[e.slot] = true;
-    EXPECT_NEAR(d.values[e.slot], e.value, tolerance * std::max(1.0, std::fabs(e.value)))
-        << channelNames[e.slot - 1];
-  }
-  for (int s : alsoWritten) named[s] = true;
-  for (int s = 1; s <= 41; ++s)
-    if (!named[s]) {
-      EXPECT_EQ(d.values[s], kMarker) << channelNames[s - 1] << " was written";
-    }
-}
-
-// The gravity components for the record's angles and each *_accel_g equal
-// to its *_accel plus its component.
-void checkGravitySplit(const GameData& d) {
-  const double th = d.values[pitch_position] * kDegToRad, ph = d.values[roll_position] * kDegToRad;
-  EXPECT_NEAR(d.values[longitu_gravi], kGravity * std::sin(th), 1e-9);
-  EXPECT_NEAR(d.values[lateral_gravi], kGravity * std::cos(th) * std::sin(ph), 1e-9);
-  EXPECT_NEAR(d.values[vertica_gravi], kGravity * std::cos(th) * std::cos(ph), 1e-9);
-  EXPECT_NEAR(d.values[lateral_accel_g], d.values[lateral_accel] + d.values[lateral_gravi], 1e-9);
-  EXPECT_NEAR(d.values[longitu_accel_g], d.values[longitu_accel] + d.values[longitu_gravi], 1e-9);
-  EXPECT_NEAR(d.values[vertica_accel_g], d.values[vertica_accel] + d.values[vertica_gravi], 1e-9);
+  testing::checkChannelsWithin(d, expected, alsoWritten, tolerance);
 }
 
 const std::vector<int> kAddedGravity = {lateral_gravi,   longitu_gravi,   vertica_gravi,
@@ -118,7 +91,7 @@ TEST(DirtRally2Decoder, NinetySixByteDatagramSetsEveryNamedChannel) {
                  {yaw_position, -90.0},  // yaw 0 rad
                  {yaw_speed, 1.5f * kDeg}, {yaw_accel, -2.5f * kDeg}},
                 kAddedGravity);
-  checkGravitySplit(d);
+  testing::checkGravity(d);
   EXPECT_DOUBLE_EQ(d.gameTimeStep, -1500.0);
   EXPECT_EQ(d.gameTime, 0.0);
 }
@@ -159,7 +132,7 @@ TEST(DirtRally2Decoder, LoggedPacketsOnlyTheNinetySixByteKindIsDecoded) {
                    {roll_accel, suspRl[k] * kDeg}, {yaw_position, velRl[k] * kDeg - 90},
                    {yaw_speed, velRr[k] * kDeg}, {yaw_accel, velFl[k] * kDeg}},
                   kAddedGravity);
-    checkGravitySplit(d);
+    testing::checkGravity(d);
   }
 }
 
@@ -185,7 +158,7 @@ TEST(F1Decoder, RecordedMotionPacketsGiveThePlayersCarAsParsedByItsPublisher) {
                    {pitch_position, car("m_pitch") * kDeg},
                    {roll_position, car("m_roll") * kDeg}},
                   kAddedGravity);
-    checkGravitySplit(d);
+    testing::checkGravity(d);
   }
 }
 
@@ -302,7 +275,7 @@ TEST(WrcDecoder, SpeedsAccelerationsAndAnglesFromTheDirectionVectors) {
                  // against the all-zero record at start
                  {yaw_speed, 30 / 0.02}, {roll_speed, 0}, {pitch_speed, 0}},
                 kAddedGravity, 1e-3);  // angles worked in floats
-  checkGravitySplit(d);
+  testing::checkGravity(d);
   EXPECT_EQ(previous.values[yaw_position], d.values[yaw_position]);
   EXPECT_EQ(previous.values[lateral_gravi], kMarker) << "the copy is taken before the split";
 }
