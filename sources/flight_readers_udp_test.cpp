@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/socket.h"
+#include "sources/testing/loopback_sender.h"
 #include "sources/condor_reader.h"
 #include "sources/dcs_reader.h"
 #include "sources/xplane_reader.h"
@@ -20,31 +21,8 @@ namespace {
 
 using namespace engine;
 
-class Sender {
- public:
-  Sender() {
-    platform::socketLibraryStart();
-    socket_ = platform::udpSocket();
-    platform::bindLoopbackEphemeral(socket_);
-  }
-  ~Sender() {
-    platform::closeSocket(socket_);
-    platform::socketLibraryRelease();
-  }
-  void send(int port, const std::string& bytes) {
-    ASSERT_EQ(platform::sendDatagram(socket_, platform::kLoopbackAddress,
-                                     static_cast<std::uint16_t>(port), bytes.data(),
-                                     static_cast<int>(bytes.size())),
-              static_cast<int>(bytes.size()));
-  }
-
- private:
-  platform::SocketHandle socket_ = platform::kInvalidSocket;
-};
-
-// Loopback delivers at once, but give the system a moment before we decide
-// a datagram is not waiting.
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+using Sender = testing::LoopbackSender;
+using testing::settle;
 
 std::string xplaneDatagram(std::int32_t set, std::vector<float> v) {
   std::string b = "DATA*";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/socket.h"
+#include "sources/testing/loopback_sender.h"
 #include "sources/udp_racing_readers.h"
 
 namespace vr::sources {
@@ -20,31 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr double kDeg = 180.0 / 3.14159265358979;
 
-class Sender {
- public:
-  Sender() {
-    platform::socketLibraryStart();
-    socket_ = platform::udpSocket();
-    platform::bindLoopbackEphemeral(socket_);
-  }
-  ~Sender() {
-    platform::closeSocket(socket_);
-    platform::socketLibraryRelease();
-  }
-  void send(int port, const Bytes& b) {
-    ASSERT_EQ(platform::sendDatagram(socket_, platform::kLoopbackAddress,
-                                     static_cast<std::uint16_t>(port), b.data(),
-                                     static_cast<int>(b.size())),
-              static_cast<int>(b.size()));
-  }
-
- private:
-  platform::SocketHandle socket_ = platform::kInvalidSocket;
-};
-
-// Loopback delivers at once, but give the system a moment before we decide
-// a datagram is not waiting.
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+using Sender = testing::LoopbackSender;
+using testing::settle;
 
 void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
 

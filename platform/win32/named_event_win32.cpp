@@ -2,21 +2,11 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace vr::platform {
 
-namespace {
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
-}
-
-}  // namespace
+using win32::wide;
 
 NamedEvent::~NamedEvent() { close(); }
 
