@@ -19,7 +19,7 @@
 #include "sources/xplane_decoder.h"
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/telemetry_encoders.h"
-#include "bench/allocation_counter.h"
+#include "bench/decode_loop.h"
 
 namespace {
 
@@ -29,16 +29,7 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-template <typename Decode>
-void run(benchmark::State& state, Decode decode) {
-  const long long before = vr::bench::allocationCount();
-  for (auto _ : state) {
-    decode();
-    benchmark::ClobberMemory();
-  }
-  state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(state.iterations()));
-}
+using vr::bench::runDecodes;
 
 const gamesim::FlightState kTurn = gamesim::flightAt(40);
 
@@ -46,7 +37,7 @@ void BM_XPlaneFourSets(benchmark::State& state) {
   const auto d = gamesim::xplaneDatagram(kTurn);
   engine::GameData g;
   std::int32_t ground = 0;
-  run(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
+  runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
 }
 
 void BM_XPlane14Sets(benchmark::State& state) {
@@ -61,27 +52,27 @@ void BM_XPlane14Sets(benchmark::State& state) {
   }
   engine::GameData g;
   std::int32_t ground = 0;
-  run(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
+  runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
 }
 
 void BM_Dcs(benchmark::State& state) {
   const std::string d = gamesim::dcsDatagram(kTurn);
   engine::GameData g;
-  run(state, [&] { benchmark::DoNotOptimize(sources::decodeDcs(bytes(d), g)); });
+  runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeDcs(bytes(d), g)); });
 }
 
 void BM_Condor(benchmark::State& state) {
   const std::string d = gamesim::condorDatagram(kTurn);
   sources::CondorValues stored;
   engine::GameData g;
-  run(state, [&] { benchmark::DoNotOptimize(sources::decodeCondor(bytes(d), stored, g)); });
+  runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeCondor(bytes(d), stored, g)); });
 }
 
 void BM_SimConnectRecord(benchmark::State& state) {
   const auto r = simdouble::objectDataRecord(0, gamesim::simConnectState(kTurn));
   engine::GameData g;
   std::int32_t ground = 0;
-  run(state, [&] {
+  runDecodes(state, [&] {
     benchmark::DoNotOptimize(sources::decodeSimConnectRecord({r.data(), r.size()}, g, ground));
   });
 }

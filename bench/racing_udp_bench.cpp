@@ -18,7 +18,7 @@
 #include "sources/gravity.h"
 #include "sources/nolimits2_decoder.h"
 #include "sources/racing_udp_decoders.h"
-#include "bench/allocation_counter.h"
+#include "bench/decode_loop.h"
 
 namespace {
 
@@ -38,29 +38,20 @@ std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}
 
 void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
 
-template <typename Decode>
-void run(benchmark::State& state, Decode decode) {
-  const long long before = vr::bench::allocationCount();
-  for (auto _ : state) {
-    decode();
-    benchmark::ClobberMemory();
-  }
-  state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(state.iterations()));
-}
+using vr::bench::runDecodes;
 
 void BM_DirtRally2(benchmark::State& state) {
   const Bytes logged = readFile("dr2_logger/dr2_reconstructed_20pkts_264B.bin");
   const Bytes datagram(logged.begin(), logged.begin() + sources::kDirtRally2Length);
   engine::GameData d;
-  run(state, [&] { sources::decodeDirtRally2(span(datagram), d); });
+  runDecodes(state, [&] { sources::decodeDirtRally2(span(datagram), d); });
 }
 BENCHMARK(BM_DirtRally2);
 
 void BM_F1Motion(benchmark::State& state) {
   const Bytes motion = readFile("f1_z0mt3c/2024-motion-1.bin");
   engine::GameData d;
-  run(state, [&] {
+  runDecodes(state, [&] {
     sources::applyF1(span(motion), d);
     sources::addGravity(d);
   });
@@ -70,7 +61,7 @@ BENCHMARK(BM_F1Motion);
 void BM_F1MotionEx(benchmark::State& state) {
   const Bytes ex = readFile("f1_z0mt3c/2024-motionEx-1.bin");
   engine::GameData d;
-  run(state, [&] {
+  runDecodes(state, [&] {
     sources::applyF1(span(ex), d);
     sources::addGravity(d);
   });
@@ -83,7 +74,7 @@ void BM_Wrc(benchmark::State& state) {
   for (int i = 0; i < 9; ++i) putF32(b, 85 + 4 * i, vectors[i]);
   engine::GameData d, previous;
   d.timeFrame = 16.7;
-  run(state, [&] { sources::decodeWrc(span(b), d, previous); });
+  runDecodes(state, [&] { sources::decodeWrc(span(b), d, previous); });
 }
 BENCHMARK(BM_Wrc);
 
@@ -92,7 +83,7 @@ void BM_BeamNg(benchmark::State& state) {
   std::memcpy(b.data(), "BNG1", 4);
   for (int i = 1; i < 22; ++i) putF32(b, 4 * i, 0.01f * static_cast<float>(i));
   engine::GameData d;
-  run(state, [&] {
+  runDecodes(state, [&] {
     sources::applyBeamNg(span(b), d);
     sources::addGravity(d);
   });
@@ -104,7 +95,7 @@ void BM_Lfs(benchmark::State& state) {
   std::memcpy(b.data(), "LFST", 4);
   for (int i = 3; i < 12; ++i) putF32(b, 4 * i, 0.1f * static_cast<float>(i));
   engine::GameData d;
-  run(state, [&] {
+  runDecodes(state, [&] {
     sources::applyLfs(span(b), d);
     sources::addGravity(d);
   });
@@ -152,7 +143,7 @@ void BM_NoLimits2Reply(benchmark::State& state) {
   engine::GameData d;
   d.timeFrame = 16.7;
   std::size_t next = 0;
-  run(state, [&] {
+  runDecodes(state, [&] {
     sources::decodeNl2Reply(span(replies[next]), m, d);
     if (++next == replies.size()) next = 0;
   });
