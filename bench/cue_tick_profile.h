@@ -48,7 +48,7 @@ inline void fillProfiles(testing::CueRig& rig) {
 // Channel values of tick n: slow, different sines on every input the cue
 // table reads.
 inline void feedChannels(testing::CueRig& rig, long long n) {
-  namespace ch = engine;
+  namespace ch = base;
   double t = static_cast<double>(n) * 0.002;
   double* v = rig.data.values;
   v[ch::lateral_accel_g] = 3 * std::sin(t * 1.3);

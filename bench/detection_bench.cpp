@@ -23,7 +23,7 @@ namespace {
 std::int64_t now() { return vr::platform::counterNow(); }
 std::int64_t frequency() { return vr::platform::counterFrequency(); }
 void noSleep(std::chrono::nanoseconds) {}
-const vr::engine::Clock kNoPauses{&now, &frequency, &noSleep};
+const vr::base::Clock kNoPauses{&now, &frequency, &noSleep};
 
 void BM_DetectionPassNothingRunning(benchmark::State& state) {
   auto set = std::make_unique<vr::sources::GameSourceSet>();

@@ -35,7 +35,7 @@ const gamesim::FlightState kTurn = gamesim::flightAt(40);
 
 void BM_XPlaneFourSets(benchmark::State& state) {
   const auto d = gamesim::xplaneDatagram(kTurn);
-  engine::GameData g;
+  base::GameData g;
   std::int32_t ground = 0;
   runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
 }
@@ -50,27 +50,27 @@ void BM_XPlane14Sets(benchmark::State& state) {
     const float v[8] = {1.5f, 2.5f, 30.5f, 0, -999, -999, -999, -999};
     std::memcpy(&d[at + 4], v, 32);
   }
-  engine::GameData g;
+  base::GameData g;
   std::int32_t ground = 0;
   runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
 }
 
 void BM_Dcs(benchmark::State& state) {
   const std::string d = gamesim::dcsDatagram(kTurn);
-  engine::GameData g;
+  base::GameData g;
   runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeDcs(bytes(d), g)); });
 }
 
 void BM_Condor(benchmark::State& state) {
   const std::string d = gamesim::condorDatagram(kTurn);
   sources::CondorValues stored;
-  engine::GameData g;
+  base::GameData g;
   runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeCondor(bytes(d), stored, g)); });
 }
 
 void BM_SimConnectRecord(benchmark::State& state) {
   const auto r = simdouble::objectDataRecord(0, gamesim::simConnectState(kTurn));
-  engine::GameData g;
+  base::GameData g;
   std::int32_t ground = 0;
   runDecodes(state, [&] {
     benchmark::DoNotOptimize(sources::decodeSimConnectRecord({r.data(), r.size()}, g, ground));

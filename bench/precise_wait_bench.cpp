@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 #include "platform/clock.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct Figures {
 // 2500 periods: 5 s of the loop's pacing with no work in the tick.
 Figures measure(int periods) {
   vr::platform::requestTimerResolution1ms();
-  vr::engine::Stopwatch w;
+  vr::base::Stopwatch w;
   w.lap();
   w.restart();
   std::vector<double> dev;

@@ -43,7 +43,7 @@ std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}
 void BM_AssettoCorsaDecode(benchmark::State& state) {
   Bytes b(sources::kAcPhysicsSize);
   put(b, 48, 1.0f);
-  engine::GameData d;
+  base::GameData d;
   std::int32_t last = 0, id = 0;
   run(state, [&] {
     put(b, 0, ++id);
@@ -54,7 +54,7 @@ void BM_AssettoCorsaDecode(benchmark::State& state) {
 void BM_RaceRoomDecode(benchmark::State& state) {
   Bytes b(sources::kR3eSize);
   put(b, 168, 0.05);
-  engine::GameData d;
+  base::GameData d;
   run(state, [&] {
     benchmark::DoNotOptimize(sources::raceRoomState(span(b)));
     benchmark::DoNotOptimize(sources::decodeRaceRoom(span(b), d));
@@ -64,7 +64,7 @@ void BM_RaceRoomDecode(benchmark::State& state) {
 void BM_PCars2Decode(benchmark::State& state) {
   Bytes b(sources::kPCars2Size);
   put(b, 8, 2u);
-  engine::GameData d;
+  base::GameData d;
   run(state, [&] {
     benchmark::DoNotOptimize(sources::pcars2Playing(span(b)));
     benchmark::DoNotOptimize(sources::decodePCars2(span(b), d));
@@ -75,14 +75,14 @@ void BM_TruckSimDecode(benchmark::State& state) {
   Bytes b(sources::kTruckSize);
   b[0] = 1;
   put(b, 25, 0.3f);
-  engine::GameData d;
+  base::GameData d;
   run(state, [&] { benchmark::DoNotOptimize(sources::decodeTruckSim(span(b), d)); });
 }
 
 void BM_RFactor2Decode(benchmark::State& state) {
   Bytes b(sources::kRFactor2Size);
   for (int r = 0; r < 3; ++r) put(b, 232 + 32 * r, 1.0);
-  engine::GameData d;
+  base::GameData d;
   double last = 0, stamp = 0;
   run(state, [&] {
     put(b, 12, stamp += 0.002);
@@ -118,7 +118,7 @@ Bytes iracingMapping() {
 void BM_IRacingNewBuffer(benchmark::State& state) {
   Bytes b = iracingMapping();
   std::vector<std::uint8_t> copy(std::max(sources::kIRacingCopySize, b.size()));
-  engine::GameData d;
+  base::GameData d;
   std::int32_t last = 0, tick = 0;
   run(state, [&] {
     ++tick;
@@ -131,7 +131,7 @@ void BM_IRacingSameBuffer(benchmark::State& state) {
   Bytes b = iracingMapping();
   put<std::int32_t>(b, 48, 10);
   std::vector<std::uint8_t> copy(std::max(sources::kIRacingCopySize, b.size()));
-  engine::GameData d;
+  base::GameData d;
   std::int32_t last = 10;
   run(state, [&] { benchmark::DoNotOptimize(sources::decodeIRacing(span(b), copy, last, d)); });
 }

@@ -43,14 +43,14 @@ using vr::bench::runDecodes;
 void BM_DirtRally2(benchmark::State& state) {
   const Bytes logged = readFile("dr2_logger/dr2_reconstructed_20pkts_264B.bin");
   const Bytes datagram(logged.begin(), logged.begin() + sources::kDirtRally2Length);
-  engine::GameData d;
+  base::GameData d;
   runDecodes(state, [&] { sources::decodeDirtRally2(span(datagram), d); });
 }
 BENCHMARK(BM_DirtRally2);
 
 void BM_F1Motion(benchmark::State& state) {
   const Bytes motion = readFile("f1_z0mt3c/2024-motion-1.bin");
-  engine::GameData d;
+  base::GameData d;
   runDecodes(state, [&] {
     sources::applyF1(span(motion), d);
     sources::addGravity(d);
@@ -60,7 +60,7 @@ BENCHMARK(BM_F1Motion);
 
 void BM_F1MotionEx(benchmark::State& state) {
   const Bytes ex = readFile("f1_z0mt3c/2024-motionEx-1.bin");
-  engine::GameData d;
+  base::GameData d;
   runDecodes(state, [&] {
     sources::applyF1(span(ex), d);
     sources::addGravity(d);
@@ -72,7 +72,7 @@ void BM_Wrc(benchmark::State& state) {
   Bytes b(sources::kWrcMinLength + 116, 0);
   const float vectors[9] = {0.5f, 0.86f, 0.02f, 0.86f, -0.5f, 0.01f, 0.03f, 0.99f, 0.1f};
   for (int i = 0; i < 9; ++i) putF32(b, 85 + 4 * i, vectors[i]);
-  engine::GameData d, previous;
+  base::GameData d, previous;
   d.timeFrame = 16.7;
   runDecodes(state, [&] { sources::decodeWrc(span(b), d, previous); });
 }
@@ -82,7 +82,7 @@ void BM_BeamNg(benchmark::State& state) {
   Bytes b(sources::kBeamNgLength, 0);
   std::memcpy(b.data(), "BNG1", 4);
   for (int i = 1; i < 22; ++i) putF32(b, 4 * i, 0.01f * static_cast<float>(i));
-  engine::GameData d;
+  base::GameData d;
   runDecodes(state, [&] {
     sources::applyBeamNg(span(b), d);
     sources::addGravity(d);
@@ -94,7 +94,7 @@ void BM_Lfs(benchmark::State& state) {
   Bytes b(sources::kLfsLength, 0);
   std::memcpy(b.data(), "LFST", 4);
   for (int i = 3; i < 12; ++i) putF32(b, 4 * i, 0.1f * static_cast<float>(i));
-  engine::GameData d;
+  base::GameData d;
   runDecodes(state, [&] {
     sources::applyLfs(span(b), d);
     sources::addGravity(d);
@@ -140,7 +140,7 @@ void BM_NoLimits2Reply(benchmark::State& state) {
     replies.push_back(std::move(b));
   }
   sources::Nl2Motion m;
-  engine::GameData d;
+  base::GameData d;
   d.timeFrame = 16.7;
   std::size_t next = 0;
   runDecodes(state, [&] {

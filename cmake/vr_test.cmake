@@ -41,17 +41,6 @@ endfunction()
 
 function(vr_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LOCKS;LABELS;ARGS" ${ARGN})
-  # A test registered before its sources exist (work in progress in the
-  # tree) is left out rather than breaking the whole configure.
-  foreach(src ${T_SOURCES})
-    if(NOT IS_ABSOLUTE ${src})
-      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-    endif()
-    if(NOT EXISTS ${src})
-      message(WARNING "test ${name}: ${src} is missing; test skipped")
-      return()
-    endif()
-  endforeach()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(T_NO_MAIN)

@@ -6,9 +6,9 @@
 
 namespace vr::cueing {
 
-namespace ch = engine;
+namespace ch = base;
 
-const AxisEntry kAxisTable[engine::kAxes - 1] = {
+const AxisEntry kAxisTable[base::kAxes - 1] = {
     {0, ch::lateral_accel_g, true},   // sway
     {1, ch::longitu_accel_g, true},   // surge
     {2, ch::vertica_accel_g, true},   // heave
@@ -19,7 +19,7 @@ const AxisEntry kAxisTable[engine::kAxes - 1] = {
     {7, ch::longitu_accel_g, true},   // longitudinal force tilted into pitch
     {8, ch::roll_position, false},    // roll attitude
     {9, ch::pitch_position, false},   // pitch attitude
-    {10, engine::kBeltSumSlot, false},  // belt tensioner, fed by this tick's belt sum
+    {10, base::kBeltSumSlot, false},  // belt tensioner, fed by this tick's belt sum
     {11, ch::longitu_accel_g, false},  // belt components
     {12, ch::vertica_accel_g, false},
     {13, ch::roll_speed, false},
@@ -37,8 +37,8 @@ const AxisEntry kAxisTable[engine::kAxes - 1] = {
 
 double getActivedof(const CueContext& ctx, const MotionProfile& profile, const AxisEntry& entry,
                     double scale) {
-  if (entry.axis >= static_cast<std::uint32_t>(engine::kAxes) ||
-      entry.slot >= static_cast<std::uint32_t>(engine::kValueSlots)) {
+  if (entry.axis >= static_cast<std::uint32_t>(base::kAxes) ||
+      entry.slot >= static_cast<std::uint32_t>(base::kValueSlots)) {
     throw std::out_of_range("Index out of range in getActivedof");
   }
   if (!profile.activeAxes[entry.axis].load(std::memory_order_relaxed)) return 0.0;
@@ -54,7 +54,7 @@ double getActivedof(const CueContext& ctx, const MotionProfile& profile, const A
 }
 
 void computeCues(CueContext& ctx) {
-  engine::GameData& d = ctx.data;
+  base::GameData& d = ctx.data;
   const MotionProfile& air = ctx.profiles.air;
   const MotionProfile& ground = ctx.profiles.ground;
   double* A = d.airCues;
@@ -68,7 +68,7 @@ void computeCues(CueContext& ctx) {
                    A[12] * mix[2].load(std::memory_order_relaxed) +
                    A[13] * mix[4].load(std::memory_order_relaxed) +
                    A[14] * mix[5].load(std::memory_order_relaxed);
-  d.values[engine::kBeltSumSlot] = beltSum;
+  d.values[base::kBeltSumSlot] = beltSum;
   A[10] = getActivedof(ctx, air, kAxisTable[10], 1.0);
 
   A[21] = getActivedof(ctx, air, kAxisTable[21], 1.0);
@@ -157,7 +157,7 @@ void setActiveAxis(CueContext& ctx, int profile, int axis, int active) {
   startOutputFade(ctx.fade);
 }
 
-double* cueArray(engine::GameData& data, int which) {
+double* cueArray(base::GameData& data, int which) {
   switch (which) {
     case 0: return data.airCues;
     case 1: return data.groundCues;

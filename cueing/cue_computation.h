@@ -21,14 +21,14 @@
 #include "cueing/output_fade.h"
 #include "cueing/profile.h"
 #include "cueing/transition.h"
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::cueing {
 
 // What the cue computation works on; the engine builds one from its members
 // and keeps it for its lifetime.
 struct CueContext {
-  engine::GameData& data;
+  base::GameData& data;
   ProfilePair profiles;
   DofLimitTable& inputLimits;
   OutputFade& fade;
@@ -45,7 +45,7 @@ struct AxisEntry {
 };
 
 // The axis table, indexed by axis 0-21 (axis 22 is not evaluated).
-extern const AxisEntry kAxisTable[engine::kAxes - 1];
+extern const AxisEntry kAxisTable[base::kAxes - 1];
 
 // One axis of one profile: 0 when the axis is switched off, otherwise its
 // (clamped) input through the profile's chain, times scale. Throws
@@ -73,6 +73,6 @@ void setActiveAxis(CueContext& ctx, int profile, int axis, int active);
 
 // getMotionCueData: 0 airCues, 1 groundCues, 2 cueOutput, 3 fadeSnapshot;
 // null for any other which. The live arrays, 23 entries each.
-double* cueArray(engine::GameData& data, int which);
+double* cueArray(base::GameData& data, int which);
 
 }  // namespace vr::cueing

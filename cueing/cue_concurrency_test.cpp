@@ -19,7 +19,7 @@ namespace vr::cueing {
 namespace {
 
 using testing::CueRig;
-namespace ch = engine;
+namespace ch = base;
 
 const char* const kChains[] = {
     "EMALP(VALUE;10)",          "GAIN(EMAHP(VALUE;50);2)",   "CROP(GAIN(VALUE;3);-1;1)",

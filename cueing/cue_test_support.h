@@ -10,7 +10,7 @@
 namespace vr::cueing::testing {
 
 struct CueRig {
-  engine::GameData data;
+  base::GameData data;
   MotionProfile air{"Profil AIR"};
   MotionProfile ground{"Profil GROUND"};
   DofLimitTable inputLimits;

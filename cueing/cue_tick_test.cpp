@@ -13,7 +13,7 @@ namespace vr::cueing {
 namespace {
 
 using testing::CueRig;
-namespace ch = engine;
+namespace ch = base;
 
 TEST(CueTick, StartUpStateGivesZeroCuesWithOutputHeld) {
   auto rig = std::make_unique<CueRig>();

@@ -8,7 +8,7 @@
 #include <array>
 #include <atomic>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::cueing {
 
@@ -17,7 +17,7 @@ struct DofLimit {
   std::atomic<double> max{0.0};
 };
 
-using DofLimitTable = std::array<DofLimit, engine::kAxes>;
+using DofLimitTable = std::array<DofLimit, base::kAxes>;
 
 // Axes whose input is clamped by the input limits.
 inline constexpr unsigned kClampedAxes = 8;

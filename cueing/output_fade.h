@@ -13,7 +13,7 @@
 // the next tick and is never lost. Readers see a pending restart as progress 0.
 #include <atomic>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::cueing {
 
@@ -26,7 +26,7 @@ struct OutputFade {
   std::atomic<double> fadeTime{4000.0};  // ms
   // cueOutput as the last stepOutputFade left it: the outputs the rig had.
   // Game-source thread only.
-  double lastOutput[engine::kAxes] = {};
+  double lastOutput[base::kAxes] = {};
 };
 
 // Any thread, never blocks, never allocates.
@@ -35,7 +35,7 @@ void startOutputFade(OutputFade& fade);
 // Game-source thread, once per tick right after runCueTick. frameTimeMs is
 // the measured length of the last tick (the loop stopwatch's interval in ms);
 // a negative or NaN frame time does not advance the fade.
-void stepOutputFade(OutputFade& fade, engine::GameData& data, double frameTimeMs);
+void stepOutputFade(OutputFade& fade, base::GameData& data, double frameTimeMs);
 
 // The fade progress as a reader sees it: a pending restart reads as 0.
 double fadeProgressValue(const OutputFade& fade);

@@ -29,7 +29,7 @@ MotionProfile::MotionProfile(const char* profileName) : name(profileName) {
 
 FilterSlot* filterSlot(const ProfilePair& profiles, int profile, int axis) {
   MotionProfile* p = profiles.get(profile);
-  if (p == nullptr || static_cast<unsigned>(axis) >= static_cast<unsigned>(engine::kAxes)) {
+  if (p == nullptr || static_cast<unsigned>(axis) >= static_cast<unsigned>(base::kAxes)) {
     return nullptr;
   }
   return &p->filters[static_cast<unsigned>(axis)];
@@ -37,7 +37,7 @@ FilterSlot* filterSlot(const ProfilePair& profiles, int profile, int axis) {
 
 bool storeActiveAxis(const ProfilePair& profiles, int profile, int axis, int active) {
   MotionProfile* p = profiles.get(profile);
-  if (p == nullptr || static_cast<unsigned>(axis) >= static_cast<unsigned>(engine::kAxes)) {
+  if (p == nullptr || static_cast<unsigned>(axis) >= static_cast<unsigned>(base::kAxes)) {
     return false;
   }
   // Only the low byte counts: 256 switches the axis off.

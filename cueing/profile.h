@@ -13,12 +13,12 @@
 #include <string>
 
 #include "cueing/filter.h"
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::cueing {
 
 inline constexpr int kProfileCount = 2;
-inline constexpr int kBeltMixSize = engine::kValueSlots;  // entries 0-42
+inline constexpr int kBeltMixSize = base::kValueSlots;  // entries 0-42
 
 using FilterHandle = std::shared_ptr<FilterSys>;
 
@@ -74,9 +74,9 @@ struct MotionProfile {
   explicit MotionProfile(const char* profileName);
 
   std::string name;
-  std::array<std::atomic<bool>, engine::kAxes> activeAxes;  // all on at start
+  std::array<std::atomic<bool>, base::kAxes> activeAxes;  // all on at start
   std::array<std::atomic<double>, kBeltMixSize> beltMix;   // all 0 at start
-  std::array<FilterSlot, engine::kAxes> filters;           // invalid "VALUE" at start
+  std::array<FilterSlot, base::kAxes> filters;           // invalid "VALUE" at start
 };
 
 // The engine keeps its two profiles as separate members; the cueing code

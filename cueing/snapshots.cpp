@@ -6,12 +6,12 @@
 namespace vr::cueing {
 
 void recordSnapshots(SnapshotContext& ctx) {
-  const engine::GameData& d = ctx.data;
+  const base::GameData& d = ctx.data;
 
   // The faded outputs, except 11-20, which have no output entry of their
   // own: the belt components and effect layers appear as their AIR cues.
   CalculationSnapshot calc;
-  for (int j = 0; j < engine::kAxes; ++j) {
+  for (int j = 0; j < base::kAxes; ++j) {
     calc.v[j] = (j >= 11 && j <= 20) ? d.airCues[j] : d.cueOutput[j];
   }
   ctx.positionSnapshot = calc;  // live record the host peeks at, no lock

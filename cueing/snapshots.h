@@ -7,18 +7,18 @@
 #include <array>
 #include <mutex>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::cueing {
 
 // Records cross the library boundary as packed little-endian doubles.
 struct CalculationSnapshot {
-  double v[engine::kAxes] = {};
+  double v[base::kAxes] = {};
 };
 static_assert(sizeof(CalculationSnapshot) == 184);
 
 struct AccelerationSnapshot {
-  double v[engine::kValueSlots] = {};
+  double v[base::kValueSlots] = {};
 };
 static_assert(sizeof(AccelerationSnapshot) == 344);
 
@@ -58,7 +58,7 @@ struct SnapshotHistory {
 
 // The recorder's view of the engine members it fills.
 struct SnapshotContext {
-  const engine::GameData& data;
+  const base::GameData& data;
   SnapshotHistory<CalculationSnapshot>& calculationHistory;
   CalculationSnapshot& positionSnapshot;
   std::mutex& calculationLock;

@@ -10,7 +10,7 @@ namespace vr::cueing {
 namespace {
 
 using testing::CueRig;
-namespace ch = engine;
+namespace ch = base;
 
 struct Drained {
   void* block = nullptr;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/error_log.h"
+#include "base/error_log.h"
 #include "engine/motion_engine.h"
 #include "include/vellorapid.h"
 #include "platform/thread.h"

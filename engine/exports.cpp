@@ -5,8 +5,8 @@
 #include <exception>
 #include <system_error>
 
-#include "engine/error_log.h"
-#include "engine/game_data.h"
+#include "base/error_log.h"
+#include "base/game_data.h"
 #include "engine/motion_engine.h"
 #include "include/vellorapid.h"
 #include "link/host_messages.h"
@@ -47,7 +47,7 @@ extern "C" {
 void startGamesource_Thread(void) {
   guarded([] {
     if (!engine().startGamesourceThread()) {
-      vr::engine::ErrorLog log;
+      vr::base::ErrorLog log;
       log.error("Unable to create the game-source thread: resource temporarily unavailable");
     }
   });
@@ -68,22 +68,22 @@ void setMotionsystemready(int ready) {
 int getGameDataCount(void) {
   return guarded(0, [] {
     (void)engine();
-    return vr::engine::kChannelNames;
+    return vr::base::kChannelNames;
   });
 }
 
 void getGameData(double** data, int* count) {
   guarded([&] {
     *data = engine().gameSources.data.values;
-    *count = vr::engine::kValueSlots;
+    *count = vr::base::kValueSlots;
   });
 }
 
 void getGameDataNames(const char* const** names, int* count) {
   guarded([&] {
     (void)engine();
-    *names = vr::engine::channelNames;
-    *count = vr::engine::kValueSlots;
+    *names = vr::base::channelNames;
+    *count = vr::base::kValueSlots;
   });
 }
 
@@ -185,7 +185,7 @@ void startUPDListenThread(void) {
     try {
       vr::net::startListenThread();
     } catch (const std::system_error&) {
-      vr::engine::ErrorLog log;
+      vr::base::ErrorLog log;
       log.error("Unable to create the UDP listen thread: resource temporarily unavailable");
     }
   });
@@ -200,7 +200,7 @@ void startUPDMulticastSenderThread(void) {
     try {
       vr::net::startMulticastSenderThread();
     } catch (const std::system_error&) {
-      vr::engine::ErrorLog log;
+      vr::base::ErrorLog log;
       log.error("Unable to create the multicast sender thread: resource temporarily unavailable");
     }
   });
@@ -243,7 +243,7 @@ void getMotionCueData(int which, double** data, int* count) {
     double* array = vr::cueing::cueArray(engine().gameSources.data, which);
     if (array == nullptr) return;  // unknown which: both outputs untouched
     if (data) *data = array;
-    if (count) *count = vr::engine::kAxes;
+    if (count) *count = vr::base::kAxes;
   });
 }
 

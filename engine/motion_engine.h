@@ -13,12 +13,21 @@
 #include "cueing/profile.h"
 #include "cueing/rig_pose.h"
 #include "cueing/snapshots.h"
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 #include "platform/thread.h"
 #include "sources/game_source_set.h"
 #include "wind/wind_serial.h"
 
 namespace vr::engine {
+
+// The base types the engine layer uses throughout.
+using base::Clock;
+using base::ErrorLog;
+using base::GameData;
+using base::kAxes;
+using base::kValueSlots;
+using base::Stopwatch;
+using base::systemClock;
 
 using LimitPair = cueing::DofLimit;
 

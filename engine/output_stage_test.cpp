@@ -60,7 +60,7 @@ class OutputStage : public ::testing::Test {
     auto ctx = e.cueContext();
     ASSERT_TRUE(cueing::installFilterString(ctx, 0, 0, "VALUE"));
     cueing::setInputDofLimit(e.inputLimits, 0, -10.0, 10.0);
-    e.gameSources.data.values[lateral_accel_g] = 0.15;
+    e.gameSources.data.values[base::lateral_accel_g] = 0.15;
     // a few held ticks let the fade the install started run out
     e.outputHold = true;
     ticks(5);

@@ -62,7 +62,7 @@ class WindTick : public ::testing::Test {
     e.fade.fadeTime = 1.0;  // the fade settles within a tick
     auto ctx = e.cueContext();
     ASSERT_TRUE(cueing::installFilterString(ctx, 0, 21, "VALUE"));
-    e.gameSources.data.values[speed] = 50.0;  // wind byte 127
+    e.gameSources.data.values[base::speed] = 50.0;  // wind byte 127
     e.outputHold = true;
     ticks(5);
     const std::u16string port(kPort.begin(), kPort.end());

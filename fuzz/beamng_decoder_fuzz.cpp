@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   const bool applied = sources::applyBeamNg({data, size}, d);
   fuzzing::check(applied == (size >= sources::kBeamNgLength && std::memcmp(data, "BNG1", 4) == 0));
   if (!applied) {

@@ -12,9 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
   sources::CondorValues stored;
-  engine::GameData d;
+  base::GameData d;
   for (int pass = 0; pass < 2; ++pass) {
-    const engine::GameData before = d;
+    const base::GameData before = d;
     const bool accepted = sources::decodeCondor({data, size}, stored, d);
     fuzzing::check(accepted == (size >= sources::kCondorMinLength));
     if (!accepted) fuzzing::checkUnchanged(before, d);

@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
+  base::GameData d;
   d.gameTime = 1.5;
-  const engine::GameData before = d;
+  const base::GameData before = d;
   const sources::DcsResult r = sources::decodeDcs({data, size}, d);
   if (r != sources::DcsResult::accepted) fuzzing::checkUnchanged(before, d);
   else fuzzing::checkGravitySplit(d);

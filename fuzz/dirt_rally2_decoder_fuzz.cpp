@@ -9,11 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   const bool full = sources::decodeDirtRally2({data, size}, d);
   fuzzing::check(full == (size == sources::kDirtRally2Length));
-  if (!full) fuzzing::check(d.values[engine::yaw_position] == 0 && d.gameTime == 0);
+  if (!full) fuzzing::check(d.values[base::yaw_position] == 0 && d.gameTime == 0);
   fuzzing::checkOnlyChannelsChanged(before, d);
   fuzzing::checkGravitySplit(d);
   return 0;

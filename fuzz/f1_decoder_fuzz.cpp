@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   const bool applied = sources::applyF1({data, size}, d);
   const bool knownLength = size == sources::kF1MotionLength ||
                            size == sources::kF1MotionExLength23 ||

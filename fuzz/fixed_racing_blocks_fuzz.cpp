@@ -13,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vr;
   if (size == 0) return 0;
   const std::span<const std::uint8_t> block(data + 1, size - 1);
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   bool accepted = false;
   switch (data[0] % 4) {
     case 0: {
       std::int32_t last = 0;
       accepted = sources::decodeAssettoCorsa(block, d, last);
       fuzzing::check(!accepted || block.size() >= sources::kAcPhysicsSize);
-      const engine::GameData once = d;
+      const base::GameData once = d;
       fuzzing::check(!sources::decodeAssettoCorsa(block, d, last));
       fuzzing::checkUnchanged(once, d);
       break;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       accepted = sources::decodeTruckSim(block, d);
       fuzzing::check(!accepted || (block.size() >= sources::kTruckSize && block[0] != 0));
       if (accepted) {
-        const double yaw = d.values[engine::yaw_position];
+        const double yaw = d.values[base::yaw_position];
         fuzzing::check(!(yaw < 0 || yaw > 360));
       }
       break;

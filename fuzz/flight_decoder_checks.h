@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::fuzzing {
 
@@ -15,12 +15,12 @@ inline void check(bool ok) {
   if (!ok) std::abort();
 }
 
-inline void checkUnchanged(const engine::GameData& before, const engine::GameData& after) {
+inline void checkUnchanged(const base::GameData& before, const base::GameData& after) {
   check(std::memcmp(&before, &after, sizeof before) == 0);
 }
 
-inline void checkGravitySplit(const engine::GameData& d) {
-  using namespace engine;
+inline void checkGravitySplit(const base::GameData& d) {
+  using namespace base;
   const int groups[3][3] = {{lateral_accel, lateral_gravi, lateral_accel_g},
                             {longitu_accel, longitu_gravi, longitu_accel_g},
                             {vertica_accel, vertica_gravi, vertica_accel_g}};

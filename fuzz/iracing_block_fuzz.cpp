@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As IRacingReader sizes it: at least 10,000 bytes, at least the view.
   std::vector<std::uint8_t> copy(std::max(sources::kIRacingCopySize, size));
   std::int32_t last = 0;  // a low start lets the first call take a buffer
-  engine::GameData d;
+  base::GameData d;
   for (int pass = 0; pass < 3; ++pass) {
-    const engine::GameData before = d;
+    const base::GameData before = d;
     const std::int32_t lastBefore = last;
     sources::IRacingLayout layout;
     const bool parsed = sources::parseIRacingHeader({data, size}, copy.size(), layout);

@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   const bool applied = sources::applyLfs({data, size}, d);
   fuzzing::check(applied == (size >= sources::kLfsLength && std::memcmp(data, "LFST", 4) == 0));
   if (!applied) {

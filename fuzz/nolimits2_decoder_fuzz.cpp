@@ -13,11 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
   sources::Nl2Motion m;
-  engine::GameData d;
+  base::GameData d;
   d.timeFrame = 16;
   for (std::size_t at = 0; at < size || at == 0; at += sources::kNl2TelemetryLength) {
     const std::size_t n = size - at < sources::kNl2TelemetryLength ? size - at : sources::kNl2TelemetryLength;
-    const engine::GameData before = d;
+    const base::GameData before = d;
     const sources::Nl2Motion motionBefore = m;
     const bool accepted = sources::decodeNl2Reply({data + at, n}, m, d);
     if (accepted) fuzzing::check(sources::isNl2Telemetry({data + at, n}));

@@ -5,17 +5,17 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "fuzz/flight_decoder_checks.h"
 
 namespace vr::fuzzing {
 
-inline void checkOnlyChannelsChanged(const engine::GameData& before, const engine::GameData& after) {
+inline void checkOnlyChannelsChanged(const base::GameData& before, const base::GameData& after) {
   check(std::memcmp(&before.values[0], &after.values[0], sizeof(double)) == 0);
-  check(std::memcmp(&before.values[engine::kBeltSumSlot], &after.values[engine::kBeltSumSlot],
+  check(std::memcmp(&before.values[base::kBeltSumSlot], &after.values[base::kBeltSumSlot],
                     sizeof(double)) == 0);
   check(std::memcmp(before.cueOutput, after.cueOutput,
-                    sizeof before - offsetof(engine::GameData, cueOutput)) == 0);
+                    sizeof before - offsetof(base::GameData, cueOutput)) == 0);
 }
 
 }  // namespace vr::fuzzing

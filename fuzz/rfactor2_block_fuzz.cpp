@@ -11,10 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
   double last = 0;
-  engine::GameData d;
+  base::GameData d;
   (void)sources::rfactor2Marker({data, size});
   for (int pass = 0; pass < 2; ++pass) {
-    const engine::GameData before = d;
+    const base::GameData before = d;
     const double lastBefore = last;
     const bool accepted = sources::decodeRFactor2({data, size}, d, last);
     if (accepted) {

@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   std::int32_t ground = 0;
   const auto action = sources::decodeSimConnectRecord({data, size}, d, ground);
   if (action != sources::SimRecordAction::data) fuzzing::checkUnchanged(before, d);

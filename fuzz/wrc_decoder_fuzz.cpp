@@ -10,10 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d, previous;
+  base::GameData d, previous;
   d.timeFrame = size > 0 ? 1 + data[0] % 64 : 20;
   for (int pass = 0; pass < 2; ++pass) {
-    const engine::GameData before = d, previousBefore = previous;
+    const base::GameData before = d, previousBefore = previous;
     const bool accepted = sources::decodeWrc({data, size}, d, previous);
     fuzzing::check(accepted == (size >= sources::kWrcMinLength));
     if (!accepted) {

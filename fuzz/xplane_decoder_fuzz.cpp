@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;
-  engine::GameData d;
-  const engine::GameData before = d;
+  base::GameData d;
+  const base::GameData before = d;
   std::int32_t ground = 0;
   const bool accepted = sources::decodeXPlane({data, size}, d, ground);
   fuzzing::check(accepted == (size >= sources::kXPlaneMinLength));

@@ -16,7 +16,7 @@
 
 namespace vr::link {
 
-engine::Stopwatch interfaceStopwatch;
+base::Stopwatch interfaceStopwatch;
 
 FrameSender serialFrameSender{
     [](std::span<const std::uint8_t> bytes) { linkPort.write(bytes.data(), bytes.size()); }, 1};

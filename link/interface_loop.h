@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 #include "link/chunking.h"
 
 namespace vr::link {
@@ -21,7 +21,7 @@ namespace vr::link {
 inline std::atomic<std::int32_t> autoRepeatCount{0};
 
 // Times the identified passes; getOutputTimeFrame reads its last interval.
-extern engine::Stopwatch interfaceStopwatch;
+extern base::Stopwatch interfaceStopwatch;
 // The serial FrameSender: writes through linkPort. Its message number
 // carries across runs of the loop.
 extern FrameSender serialFrameSender;

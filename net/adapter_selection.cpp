@@ -46,7 +46,7 @@ std::string ipv4Text(std::uint32_t a) {
          std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
 }
 
-std::string selectPreferredAdapter(const platform::AdapterList& list, engine::ErrorLog& log) {
+std::string selectPreferredAdapter(const platform::AdapterList& list, base::ErrorLog& log) {
   log.info("Starting GetPreferredEthernetAdapter routine.");
   switch (list.step) {
     case platform::AdapterQueryStep::sizeQueryFailed:
@@ -95,7 +95,7 @@ std::string selectPreferredAdapter(const platform::AdapterList& list, engine::Er
   return ip;
 }
 
-std::string GetPreferredEthernetAdapter(engine::ErrorLog& log) {
+std::string GetPreferredEthernetAdapter(base::ErrorLog& log) {
   return selectPreferredAdapter(platform::listAdapters(), log);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/error_log.h"
+#include "base/error_log.h"
 #include "platform/adapters.h"
 
 namespace vr::net {
@@ -20,10 +20,10 @@ inline constexpr std::uint32_t kNoMetric = 0x7FFFFFFF;
 // of the chosen adapter as dotted-decimal text, or empty when the query
 // failed, no adapter qualifies, or the chosen one has no IPv4 address.
 // Among equal lowest metrics the first listed wins.
-std::string selectPreferredAdapter(const platform::AdapterList& list, engine::ErrorLog& log);
+std::string selectPreferredAdapter(const platform::AdapterList& list, base::ErrorLog& log);
 
 // Asks the system for its IPv4 adapters and selects among them.
-std::string GetPreferredEthernetAdapter(engine::ErrorLog& log);
+std::string GetPreferredEthernetAdapter(base::ErrorLog& log);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);

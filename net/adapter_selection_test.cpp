@@ -67,10 +67,10 @@ class AdapterSelectionTest : public ::testing::Test {
   // Runs the selection on `list` with a log of its own; returns the lines.
   std::vector<std::string> select(const AdapterList& list, std::string& result) {
     {
-      engine::ErrorLog log(documents);
+      base::ErrorLog log(documents);
       result = selectPreferredAdapter(list, log);
     }
-    return logLines(fs::path(engine::ErrorLog::logFolder(documents)) / "errorlog.txt");
+    return logLines(fs::path(base::ErrorLog::logFolder(documents)) / "errorlog.txt");
   }
   std::string documents;
 };
@@ -164,7 +164,7 @@ TEST_F(AdapterSelectionTest, WalksTheListAndLogsEveryStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(engine::ErrorLog::logFolder(documents));
+    fs::remove_all(base::ErrorLog::logFolder(documents));
     std::string result = "unset";
     EXPECT_EQ(select(c.list, result), c.lines);
     EXPECT_EQ(result, c.result);

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 #include "link/chunking.h"
 #include "link/frame_codec.h"
 #include "link/link_flags.h"
@@ -25,7 +25,7 @@ constexpr auto kSerialPeerSleep = std::chrono::milliseconds(100);
 
 void setUDPport(std::uint16_t port) {
   listenPort.store(port);
-  engine::ErrorLog log;
+  base::ErrorLog log;
   log.info("UDP Controller Thread : Set UdpPort : " + std::to_string(port));
 }
 
@@ -38,7 +38,7 @@ bool receiveDatagram(sources::UdpReceiver& receiver, std::vector<std::uint8_t>& 
   return true;
 }
 
-void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart, std::chrono::nanoseconds peerSilence) {
+void listenLoop(base::ErrorLog& log, std::uint32_t stopsAtStart, std::chrono::nanoseconds peerSilence) {
   using namespace vr::link;
   log.info("Udp listen thread: starting");
   platform::requestTimerResolution1ms();
@@ -64,7 +64,7 @@ void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart, std::chrono::
   while (listenThreadRunning.load()) {
     // The serial controller is the current peer: leave the datagrams in the
     // socket's buffer.
-    while (controllerAnswering.load() && listenThreadRunning.load()) engine::sleepFor(kSerialPeerSleep);
+    while (controllerAnswering.load() && listenThreadRunning.load()) base::sleepFor(kSerialPeerSleep);
 
     // Each datagram is parsed on its own: an incomplete frame at its end is
     // dropped with it.
@@ -77,7 +77,7 @@ void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart, std::chrono::
       controllerTxQueue.clear();
       networkTxQueue.clear();
     }
-    engine::sleepFor(kPassSleep);
+    base::sleepFor(kPassSleep);
   }
 
   log.info("Udp listen thread: closing");
@@ -88,7 +88,7 @@ void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart, std::chrono::
 
 void startListenThread() {
   const std::uint32_t stops = link::networkStopCount.load();
-  auto log = std::make_shared<engine::ErrorLog>();
+  auto log = std::make_shared<base::ErrorLog>();
   // A finished flag left by an earlier network thread must not end the wait
   // of a stopMMFtoSerial_Thread that comes before this thread's own set-up.
   link::listenThreadFinished.store(false);

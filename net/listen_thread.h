@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/error_log.h"
+#include "base/error_log.h"
 #include "sources/udp_receiver.h"
 
 namespace vr::net {
@@ -42,7 +42,7 @@ bool receiveDatagram(sources::UdpReceiver& receiver, std::vector<std::uint8_t>& 
 // start call saw it: a stop after that call ends the loop even when it came
 // before the set-up raised the run flag. `peerSilence` is shortened only by
 // tests.
-void listenLoop(engine::ErrorLog& log, std::uint32_t stopsAtStart,
+void listenLoop(base::ErrorLog& log, std::uint32_t stopsAtStart,
                 std::chrono::nanoseconds peerSilence = kPeerSilence);
 
 // startUPDListenThread: a new detached thread running listenLoop with a log

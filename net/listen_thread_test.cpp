@@ -47,7 +47,7 @@ std::uintmax_t sizeOf(const fs::path& file) {
 }
 
 // The shared log every default ErrorLog (the receiver's, the exports') writes.
-fs::path defaultLog() { return fs::path(engine::ErrorLog::logFolder()) / "errorlog.txt"; }
+fs::path defaultLog() { return fs::path(base::ErrorLog::logFolder()) / "errorlog.txt"; }
 
 // One datagram from 127.0.0.1 to the listen port. Winsock counts start-ups:
 // the test's own sockets hold one of their own.
@@ -172,13 +172,13 @@ class ListenLoopTest : public ::testing::Test {
         ::testing::UnitTest::GetInstance()->current_test_info()->name()))).string();
     fs::remove_all(documents);
     fs::create_directories(documents);
-    threadLog = fs::path(engine::ErrorLog::logFolder(documents)) / "errorlog.txt";
+    threadLog = fs::path(base::ErrorLog::logFolder(documents)) / "errorlog.txt";
     defaultLogStart = sizeOf(defaultLog());
   }
   void start(std::uint16_t port, std::chrono::nanoseconds silence = 400ms) {
     setUDPport(port);
     thread = std::thread([this, silence] {
-      engine::ErrorLog log(documents);
+      base::ErrorLog log(documents);
       listenLoop(log, link::networkStopCount.load(), silence);
     });
     ASSERT_TRUE(waitFor([&] { return readFrom(threadLog, 0).find("port opened starting main routine") !=

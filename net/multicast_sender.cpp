@@ -13,7 +13,7 @@
 
 namespace vr::net {
 
-engine::Stopwatch senderStopwatch;
+base::Stopwatch senderStopwatch;
 
 namespace {
 
@@ -50,7 +50,7 @@ bool validateMulticastAddress(std::string_view text) {
 
 void setMulticastAddr(const char* text) {
   const bool valid = text != nullptr && validateMulticastAddress(text);
-  engine::ErrorLog log;
+  base::ErrorLog log;
   const std::string where =
       std::string(multicastGroup) + " and Port: " + std::to_string(multicastPort);
   if (valid)
@@ -85,7 +85,7 @@ void sendQueuedMessages(link::FrameSender& frameSender, link::Message& scratch) 
 
 void multicastSenderLoop(MulticastSender& sender, std::uint32_t stopsAtStart) {
   using namespace vr::link;
-  engine::ErrorLog& log = sender.log;
+  base::ErrorLog& log = sender.log;
   log.info("Multicast Thread started.");
   platform::requestTimerResolution1ms();
   platform::raiseProcessPriority();
@@ -148,7 +148,7 @@ void multicastSenderLoop(MulticastSender& sender, std::uint32_t stopsAtStart) {
     if (!interfaceActive.load() || controllerAnswering.load()) {
       // Paused by the host, or the serial controller is the current peer:
       // leave the queues alone.
-      engine::sleepFor(kIdleSleep);
+      base::sleepFor(kIdleSleep);
       continue;
     }
     sendQueuedMessages(frameSender, scratch);

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/error_log.h"
-#include "engine/stopwatch.h"
+#include "base/error_log.h"
+#include "base/stopwatch.h"
 #include "link/chunking.h"
 #include "link/message_queues.h"
 #include "platform/socket.h"
@@ -27,7 +27,7 @@ inline constexpr std::uint16_t multicastPort = 51324;
 inline std::atomic<std::int32_t> senderAutoRepeatCount{0};
 
 // Paces the sender's passes (2000 us precise wait).
-extern engine::Stopwatch senderStopwatch;
+extern base::Stopwatch senderStopwatch;
 
 // One per started thread, owned by it.
 struct MulticastSender {
@@ -38,7 +38,7 @@ struct MulticastSender {
   platform::SocketHandle socket = platform::kInvalidSocket;
   std::uint32_t destinationAddress = kMulticastGroupAddress;  // host byte order
   std::uint16_t destinationPort = multicastPort;
-  engine::ErrorLog log;
+  base::ErrorLog log;
 };
 
 // Dotted-quad check: exactly four dot-separated parts, each one or more

@@ -149,7 +149,7 @@ TEST(MulticastAddress, DottedQuadOnly) {
 }
 
 std::string logTail(std::uintmax_t from) {
-  const std::string file = engine::ErrorLog::logFolder() + platform::pathSeparator() + "errorlog.txt";
+  const std::string file = base::ErrorLog::logFolder() + platform::pathSeparator() + "errorlog.txt";
   std::ifstream in(file, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(from));
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -158,7 +158,7 @@ std::string logTail(std::uintmax_t from) {
 std::uintmax_t logSize() {
   std::error_code ec;
   const auto n = std::filesystem::file_size(
-      engine::ErrorLog::logFolder() + platform::pathSeparator() + "errorlog.txt", ec);
+      base::ErrorLog::logFolder() + platform::pathSeparator() + "errorlog.txt", ec);
   return ec ? 0 : n;
 }
 

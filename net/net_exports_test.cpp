@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/error_log.h"
+#include "base/error_log.h"
 #include "include/vellorapid.h"
 #include "link/link_flags.h"
 #include "platform/folders.h"
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path logFile() { return fs::path(vr::engine::ErrorLog::logFolder()) / "errorlog.txt"; }
+fs::path logFile() { return fs::path(vr::base::ErrorLog::logFolder()) / "errorlog.txt"; }
 
 std::uintmax_t logSize() {
   std::error_code ec;

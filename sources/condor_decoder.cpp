@@ -72,8 +72,8 @@ int condorKeyIndex(const char* key, std::size_t length) {
 }
 
 bool decodeCondor(std::span<const std::uint8_t> datagram, CondorValues& stored,
-                  engine::GameData& data) {
-  using namespace engine;
+                  base::GameData& data) {
+  using namespace base;
   if (datagram.size() < kCondorMinLength) return false;
   const char* text = reinterpret_cast<const char*>(datagram.data());
   const char* end = text + datagram.size();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -43,6 +43,6 @@ int condorKeyIndex(const char* key, std::size_t length);
 // twelve channels are set from the stored values and the adding gravity
 // split runs. False, touching nothing, for 41 bytes or less. Pure.
 bool decodeCondor(std::span<const std::uint8_t> datagram, CondorValues& stored,
-                  engine::GameData& data);
+                  base::GameData& data);
 
 }  // namespace vr::sources

@@ -4,7 +4,7 @@
 // reconnections.
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/condor_decoder.h"
 #include "sources/reader.h"
 #include "sources/udp_receiver.h"
@@ -17,7 +17,7 @@ class CondorReader : public ReaderCommon {
  public:
   // Game-source thread, once per 2 ms tick while Condor 2 is connected; at
   // most one datagram per call.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   UdpReceiver receiver;
   CondorValues stored;

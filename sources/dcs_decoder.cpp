@@ -53,8 +53,8 @@ double takeDcsNumber(const char* text, std::size_t end, std::size_t& pos) {
   return value;
 }
 
-DcsResult decodeDcs(std::span<const std::uint8_t> datagram, engine::GameData& data) {
-  using namespace engine;
+DcsResult decodeDcs(std::span<const std::uint8_t> datagram, base::GameData& data) {
+  using namespace base;
   if (datagram.size() <= 1) return DcsResult::tooShort;
   const char* text = reinterpret_cast<const char*>(datagram.data());
   std::size_t end = datagram.size();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -24,7 +24,7 @@ enum class DcsResult { accepted, tooShort, tooLong };
 // and every later number 0, a last number without terminator reads 0.
 // Then the removing gravity split. Nothing is written unless the result is
 // `accepted`. Pure; never reads outside the span.
-DcsResult decodeDcs(std::span<const std::uint8_t> datagram, engine::GameData& data);
+DcsResult decodeDcs(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 // One number-taking step on the remaining text [pos, end): the value, and
 // pos advanced past its terminator; pos unchanged and 0 when the field is

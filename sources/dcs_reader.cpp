@@ -2,7 +2,7 @@
 
 namespace vr::sources {
 
-bool DcsReader::read(engine::GameData& gameData) {
+bool DcsReader::read(base::GameData& gameData) {
   data = &gameData;
   const int n = receiver.receive();
   if (n <= 1) return false;

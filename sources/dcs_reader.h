@@ -3,7 +3,7 @@
 // frame to UDP port 4124 (decoded by dcs_decoder.h).
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/dcs_decoder.h"
 #include "sources/reader.h"
 #include "sources/udp_receiver.h"
@@ -16,7 +16,7 @@ class DcsReader : public ReaderCommon {
  public:
   // Game-source thread, once per 2 ms tick while DCS is connected; at most
   // one datagram per call, decoded in place in the receiver's buffer.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   UdpReceiver receiver;
   std::uint64_t droppedTooLong = 0;  // datagrams over 367 characters

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/condor_decoder.h"
 #include "sources/dcs_decoder.h"
 #include "sources/gravity.h"
@@ -24,7 +24,7 @@
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
 using testing::Expect;

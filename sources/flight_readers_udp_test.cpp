@@ -19,7 +19,7 @@
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 
 using Sender = testing::LoopbackSender;
 using testing::settle;

@@ -357,7 +357,7 @@ TEST_F(Detection, ASurvivingFlagIsActedOnAfterTheEarlierGame) {
     if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(got);
-  EXPECT_NEAR(set.data.values[engine::pitch_position], 1.111, 1e-6);
+  EXPECT_NEAR(set.data.values[base::pitch_position], 1.111, 1e-6);
 
   EXPECT_TRUE(set.resetGame());
   EXPECT_FALSE(portHeld(4321));

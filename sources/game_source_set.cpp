@@ -32,7 +32,7 @@ const char* displayName(int gameId) {
   return gameId >= 0 && gameId < kGameCount ? kDisplayNames[gameId] : kNoGameName;
 }
 
-GameSourceSet::GameSourceSet(const engine::Clock& clock) : clock_(&clock) {}
+GameSourceSet::GameSourceSet(const base::Clock& clock) : clock_(&clock) {}
 
 void GameSourceSet::clearAllFlags() {
   for (auto& f : connected) f.store(0, std::memory_order_relaxed);

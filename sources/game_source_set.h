@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/game_data.h"
-#include "engine/stopwatch.h"
+#include "base/game_data.h"
+#include "base/stopwatch.h"
 #include "sources/condor_reader.h"
 #include "sources/dcs_reader.h"
 #include "sources/iracing_reader.h"
@@ -60,7 +60,7 @@ class GameSourceSet {
  public:
   // The clock paces the 10 ms pauses between detection steps; tests pass
   // one whose sleep returns at once.
-  explicit GameSourceSet(const engine::Clock& clock = engine::systemClock());
+  explicit GameSourceSet(const base::Clock& clock = base::systemClock());
   GameSourceSet(const GameSourceSet&) = delete;
   GameSourceSet& operator=(const GameSourceSet&) = delete;
 
@@ -97,7 +97,7 @@ class GameSourceSet {
   RFactor2Reader rfactor2;
   TruckSimReader truckSim;
 
-  engine::GameData data;
+  base::GameData data;
 
  private:
   bool probeStep(int gameId);
@@ -107,7 +107,7 @@ class GameSourceSet {
   std::int32_t groundStateOf(int gameId) const;
   bool isSet(int gameId) const { return connected[gameId].load(std::memory_order_relaxed) != 0; }
 
-  const engine::Clock* clock_;
+  const base::Clock* clock_;
 };
 
 }  // namespace vr::sources

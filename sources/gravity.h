@@ -5,7 +5,7 @@
 // gravity). Pure arithmetic, called on the game-source thread.
 #include <cmath>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -13,8 +13,8 @@ inline constexpr double kGravity = 9.80665;
 inline constexpr double kDegToRad = 3.14159265358979 / 180.0;
 
 // Gravity components from pitch_position and roll_position (degrees).
-inline void computeGravity(engine::GameData& d) {
-  using namespace engine;
+inline void computeGravity(base::GameData& d) {
+  using namespace base;
   const double theta = d.values[pitch_position] * kDegToRad;
   const double phi = d.values[roll_position] * kDegToRad;
   d.values[longitu_gravi] = kGravity * std::sin(theta);
@@ -24,8 +24,8 @@ inline void computeGravity(engine::GameData& d) {
 
 // Adding form: the game gives accelerations without gravity;
 // *_accel_g = *_gravi + *_accel.
-inline void addGravity(engine::GameData& d) {
-  using namespace engine;
+inline void addGravity(base::GameData& d) {
+  using namespace base;
   computeGravity(d);
   d.values[lateral_accel_g] = d.values[lateral_gravi] + d.values[lateral_accel];
   d.values[longitu_accel_g] = d.values[longitu_gravi] + d.values[longitu_accel];
@@ -34,8 +34,8 @@ inline void addGravity(engine::GameData& d) {
 
 // Removing form: the game gives accelerations including gravity;
 // *_accel = *_accel_g - *_gravi.
-inline void removeGravity(engine::GameData& d) {
-  using namespace engine;
+inline void removeGravity(base::GameData& d) {
+  using namespace base;
   computeGravity(d);
   d.values[lateral_accel] = d.values[lateral_accel_g] - d.values[lateral_gravi];
   d.values[longitu_accel] = d.values[longitu_accel_g] - d.values[longitu_gravi];

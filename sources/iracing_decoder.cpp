@@ -9,7 +9,7 @@ namespace vr::sources {
 
 namespace {
 
-using namespace engine;
+using namespace base;
 
 constexpr double kPiLong = 3.141592653589793;
 double toDeg(double r) { return r / kPiLong * 180.0; }

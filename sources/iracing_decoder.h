@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -56,6 +56,6 @@ enum class IRacingRead {
 // inside the buffer, leaves its channel as it was. The gravity split is the
 // caller's (it runs on every call, new buffer or not).
 IRacingRead decodeIRacing(std::span<const std::uint8_t> view, std::span<std::uint8_t> copy,
-                          std::int32_t& lastTickCount, engine::GameData& data);
+                          std::int32_t& lastTickCount, base::GameData& data);
 
 }  // namespace vr::sources

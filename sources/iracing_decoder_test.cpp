@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/iracing_decoder.h"
 #include "sources/testing/racing_blocks.h"
 
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 using testing::SdkBlock;
 
 constexpr double kMarker = 777.0;

@@ -55,7 +55,7 @@ bool IRacingReader::connect() {
   return false;
 }
 
-bool IRacingReader::read(engine::GameData& d) {
+bool IRacingReader::read(base::GameData& d) {
   data = &d;
   if (!openMarker) return false;
   if (!initialised) startUp();

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "platform/named_event.h"
 #include "platform/shared_memory.h"
 #include "sources/iracing_decoder.h"
@@ -35,7 +35,7 @@ class IRacingReader : public ReaderCommon {
   // open markers are set, new buffer or not (the simulator's pauses do not
   // make the loop drop it). A header that describes anything outside the
   // view is a call without new data.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   platform::NamedEvent event;
   platform::SharedMemory mapping;  // its view is the header

@@ -10,7 +10,7 @@ namespace vr::sources {
 
 namespace {
 
-using namespace engine;
+using namespace base;
 
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr double kMaxStep = 0.7853981633974483;  // 45 degrees between two frames

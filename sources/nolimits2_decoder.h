@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -41,6 +41,6 @@ bool isNl2Telemetry(std::span<const std::uint8_t> reply);
 // state, for a reply that is no telemetry message, a server without
 // telemetry (state 0) or the frame already taken.
 bool decodeNl2Reply(std::span<const std::uint8_t> reply, Nl2Motion& motion,
-                    engine::GameData& data);
+                    base::GameData& data);
 
 }  // namespace vr::sources

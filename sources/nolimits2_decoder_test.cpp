@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/gravity.h"
 #include "sources/nolimits2_decoder.h"
 
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr double kDeg = 57.29577951308232;

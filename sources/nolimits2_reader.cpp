@@ -77,7 +77,7 @@ bool NoLimits2Reader::connect() {
   return true;
 }
 
-bool NoLimits2Reader::read(engine::GameData& d) {
+bool NoLimits2Reader::read(base::GameData& d) {
   data = &d;
   std::uint8_t request[kNl2RequestSize];
   buildNl2Request(kNl2TypeTelemetryRequest, kNl2TelemetryId, request);

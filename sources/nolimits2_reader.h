@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "platform/socket.h"
 #include "sources/nolimits2_decoder.h"
 #include "sources/reader.h"
@@ -37,7 +37,7 @@ class NoLimits2Reader : public ReaderCommon {
   // reply into `reply` (replyLength bytes), one receive as one reply. True
   // when it held a new frame (nolimits2_decoder.h). The time frame is taken
   // for every reply of two bytes or more, before the reply is checked.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
   // resetGame: clear the connected marker, close, release the library.
   void reset();
 

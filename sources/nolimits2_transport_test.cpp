@@ -58,7 +58,7 @@ TEST(NoLimits2Transport, ConnectSendsOneTelemetryRequestPerReadAndResetCloses) {
   Nl2Server server(kAnswer);
   ASSERT_TRUE(server.listening());
   ASSERT_TRUE(r.connect());
-  engine::GameData data;
+  base::GameData data;
   EXPECT_FALSE(r.read(data)) << "no reply yet, or one not decoded yet";
   for (int i = 0; i < 200 && server.requests() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -92,15 +92,15 @@ TEST(NoLimits2Transport, TelemetryReplyIsTakenOnceThenRepeatsAreStale) {
   ASSERT_TRUE(server.listening());
   NoLimits2Reader r;
   ASSERT_TRUE(r.connect());
-  engine::GameData data;
+  base::GameData data;
   bool taken = false;
   for (int i = 0; i < 200 && !taken; ++i) {
     taken = r.read(data);
     if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(taken);
-  EXPECT_EQ(data.values[engine::ldg_gear], 7.0);
-  EXPECT_NEAR(data.values[engine::vertica_gravi], 9.80665, 1e-12);
+  EXPECT_EQ(data.values[base::ldg_gear], 7.0);
+  EXPECT_NEAR(data.values[base::vertica_gravi], 9.80665, 1e-12);
   EXPECT_GT(data.timeFrame, 0.0);
   EXPECT_EQ(r.motion.lastFrame, 7);
   for (int i = 0; i < 20; ++i) {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
 #include "sources/rfactor2_decoder.h"
@@ -20,7 +20,7 @@
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 
 using testing::Expect;
 using testing::kMarker;

@@ -18,7 +18,7 @@
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 using testing::CountingClock;
 using testing::GameBlock;
 using testing::GameProcess;

@@ -10,7 +10,7 @@ namespace vr::sources {
 
 namespace {
 
-using namespace engine;
+using namespace base;
 
 double f32(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<double>(loadF32(b, at));

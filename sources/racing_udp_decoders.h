@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -45,7 +45,7 @@ inline constexpr std::size_t kLfsLength = 280;
 // clock; any other length writes no channel. Either way the adding gravity
 // split follows, as the reader counts every datagram as new data. Returns
 // whether the channels were written.
-bool decodeDirtRally2(std::span<const std::uint8_t> datagram, engine::GameData& data);
+bool decodeDirtRally2(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 // One F1 datagram: a motion packet (the player's car record) or an extended
 // motion packet (angular velocity) of format 2023 or 2024. Anything else,
@@ -53,7 +53,7 @@ bool decodeDirtRally2(std::span<const std::uint8_t> datagram, engine::GameData& 
 // The g-forces carry no gravity; the caller runs the adding gravity split
 // once all waiting datagrams are applied. Returns whether the datagram was
 // applied.
-bool applyF1(std::span<const std::uint8_t> datagram, engine::GameData& data);
+bool applyF1(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 // The angles WRC's direction vectors describe, in degrees, computed in
 // 32-bit floats as the game's own vectors are.
@@ -67,15 +67,15 @@ WrcAngles wrcAngles(std::span<const std::uint8_t> datagram);
 // record as the last update left it, which this call then overwrites),
 // then the adding gravity split. A shorter datagram changes nothing and
 // returns false.
-bool decodeWrc(std::span<const std::uint8_t> datagram, engine::GameData& data,
-               engine::GameData& previous);
+bool decodeWrc(std::span<const std::uint8_t> datagram, base::GameData& data,
+               base::GameData& previous);
 
 // One BeamNG datagram of 88 bytes starting with "BNG1"; anything else
 // changes nothing. The caller runs the adding gravity split afterwards.
-bool applyBeamNg(std::span<const std::uint8_t> datagram, engine::GameData& data);
+bool applyBeamNg(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 // The first 280 bytes of one Live for Speed datagram; applied only when
 // they start with "LFST". The caller runs the adding gravity split.
-bool applyLfs(std::span<const std::uint8_t> datagram, engine::GameData& data);
+bool applyLfs(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 }  // namespace vr::sources

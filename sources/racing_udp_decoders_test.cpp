@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/gravity.h"
 #include "sources/racing_udp_decoders.h"
 #include "sources/testing/decoder_checks.h"
@@ -23,7 +23,7 @@
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
 using testing::Expect;

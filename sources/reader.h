@@ -7,7 +7,7 @@
 // Every reader:
 //   - derives from ReaderCommon (the stopwatch, the GameData pointer and
 //     groundState);
-//   - has `bool read(engine::GameData& data)`: called by the game-source
+//   - has `bool read(base::GameData& data)`: called by the game-source
 //     thread once per 2 ms tick while its game's flag is set; it sets
 //     `this->data = &data`, takes at most what the tick needs, never blocks,
 //     never allocates, and returns true only when it took new telemetry. It
@@ -34,22 +34,22 @@
 // iracing_reader.h and rfactor2_reader.h. All are default-constructible.
 #include <cstdint>
 
-#include "engine/game_data.h"
-#include "engine/stopwatch.h"
+#include "base/game_data.h"
+#include "base/stopwatch.h"
 
 namespace vr::sources {
 
 struct ReaderCommon {
-  explicit ReaderCommon(const engine::Clock& clock = engine::systemClock()) : stopwatch(clock) {}
+  explicit ReaderCommon(const base::Clock& clock = base::systemClock()) : stopwatch(clock) {}
 
-  engine::Stopwatch stopwatch;         // interval between two accepted updates
-  engine::GameData* data = nullptr;    // set on every read call
+  base::Stopwatch stopwatch;         // interval between two accepted updates
+  base::GameData* data = nullptr;    // set on every read call
   std::int32_t groundState = 0;        // 1 on the ground; selects the profile
 };
 
 // The time-frame update every reader runs when it accepts new data:
 // lap, restart, and the interval in milliseconds into timeFrame.
-inline void updateTimeFrame(engine::Stopwatch& sw, engine::GameData& data) {
+inline void updateTimeFrame(base::Stopwatch& sw, base::GameData& data) {
   sw.lap();
   sw.restart();
   data.timeFrame = sw.intervalMs();

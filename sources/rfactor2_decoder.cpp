@@ -9,7 +9,7 @@ namespace vr::sources {
 
 namespace {
 
-using namespace engine;
+using namespace base;
 
 // Rates and angles use the longer constant; the rotation accelerations the
 // shorter one of decode_util.h. The two differ in the last digit only.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -31,7 +31,7 @@ Quaternion matrixToQuaternion(const double m[3][3]);
 // never larger). Otherwise remembers the stamp, writes accelerations,
 // speeds, rates, rotation accelerations and the angles of the orientation,
 // and runs the adding gravity split.
-bool decodeRFactor2(std::span<const std::uint8_t> block, engine::GameData& data,
+bool decodeRFactor2(std::span<const std::uint8_t> block, base::GameData& data,
                     double& lastTimeStamp);
 
 }  // namespace vr::sources

@@ -49,7 +49,7 @@ void RFactor2Reader::reset() {
   block.close();
 }
 
-bool RFactor2Reader::read(engine::GameData& d) {
+bool RFactor2Reader::read(base::GameData& d) {
   data = &d;
   groundState = 0;
   if (!mapped || !block.view()) return false;

@@ -4,7 +4,7 @@
 // only.
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "platform/shared_memory.h"
 #include "sources/reader.h"
 #include "sources/rfactor2_decoder.h"
@@ -23,7 +23,7 @@ class RFactor2Reader : public ReaderCommon {
   // Once per 2 ms tick while connected: new data when the plug-in's time
   // stamp has passed the last one seen (which survives a reset). The block
   // is read while the plug-in writes it, without a lock.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   platform::SharedMemory block;
   std::int32_t active = 0;

@@ -9,7 +9,7 @@ namespace vr::sources {
 
 namespace {
 
-using namespace engine;
+using namespace base;
 
 double f32(std::span<const std::uint8_t> b, std::size_t at) { return loadF32(b, at); }
 

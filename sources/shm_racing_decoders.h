@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -24,7 +24,7 @@ inline constexpr std::size_t kTruckSize = 177;
 // offset 0 equals `lastPacketId` or the span is short; otherwise remembers
 // the id, writes accelerations (g = 9.81), speeds, rates and angles, and
 // runs the adding gravity split.
-bool decodeAssettoCorsa(std::span<const std::uint8_t> physics, engine::GameData& data,
+bool decodeAssettoCorsa(std::span<const std::uint8_t> physics, base::GameData& data,
                         std::int32_t& lastPacketId);
 
 // What RaceRoom's flags say about the block.
@@ -34,18 +34,18 @@ enum class R3eState { kShortBlock, kPaused, kNotDriving, kLive };
 R3eState raceRoomState(std::span<const std::uint8_t> block);
 // Speeds, accelerations, angles, angular accelerations and rates from the
 // doubles at 96..256, then the adding gravity split. False for a short span.
-bool decodeRaceRoom(std::span<const std::uint8_t> block, engine::GameData& data);
+bool decodeRaceRoom(std::span<const std::uint8_t> block, base::GameData& data);
 
 // Project CARS 2: true when the game state at offset 8 is 2 (playing).
 bool pcars2Playing(std::span<const std::uint8_t> block);
 // Accelerations, speeds, rates and angles from 6908..6967, then the adding
 // gravity split. False for a short span.
-bool decodePCars2(std::span<const std::uint8_t> block, engine::GameData& data);
+bool decodePCars2(std::span<const std::uint8_t> block, base::GameData& data);
 
 // Truck simulator: false, touching nothing, while the running byte is 0 or
 // for a short span; otherwise speed, rpm, speeds, accelerations, rates
 // (turns to degrees) and the three angles limited to their ranges, then the
 // adding gravity split.
-bool decodeTruckSim(std::span<const std::uint8_t> block, engine::GameData& data);
+bool decodeTruckSim(std::span<const std::uint8_t> block, base::GameData& data);
 
 }  // namespace vr::sources

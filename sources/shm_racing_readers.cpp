@@ -73,7 +73,7 @@ void MarkedBlock::release() {
   active = 0;
 }
 
-bool AssettoCorsaReader::read(engine::GameData& d) {
+bool AssettoCorsaReader::read(base::GameData& d) {
   data = &d;
   groundState = 0;
   if (!decodeAssettoCorsa(viewOf(physics), d, lastPacketId)) return false;
@@ -88,7 +88,7 @@ bool RaceRoomReader::openSharedMemory() {
   return shm.open(kR3eName, kR3eSize, true);
 }
 
-bool RaceRoomReader::read(engine::GameData& d) {
+bool RaceRoomReader::read(base::GameData& d) {
   data = &d;
   groundState = 0;
   if (!shm.mapped) return false;
@@ -115,7 +115,7 @@ bool RaceRoomReader::read(engine::GameData& d) {
 
 bool PCars2Reader::openSharedMemory() { return shm.open(kPCars2Name, kPCars2Size, false); }
 
-bool PCars2Reader::read(engine::GameData& d) {
+bool PCars2Reader::read(base::GameData& d) {
   data = &d;
   groundState = 0;
   if (!shm.mapped) return false;
@@ -135,7 +135,7 @@ bool PCars2Reader::read(engine::GameData& d) {
   return true;
 }
 
-bool TruckSimReader::read(engine::GameData& d) {
+bool TruckSimReader::read(base::GameData& d) {
   data = &d;
   groundState = 0;
   if (!decodeTruckSim(viewOf(block), d)) return false;

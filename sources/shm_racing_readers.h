@@ -10,7 +10,7 @@
 // the game.
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "platform/shared_memory.h"
 #include "sources/reader.h"
 #include "sources/shm_racing_decoders.h"
@@ -41,7 +41,7 @@ class AssettoCorsaReader : public ReaderCommon {
   // New data when the physics block's packet id has moved since the last
   // read (the id survives a reset, so a reconnection to an unchanged block
   // reports nothing new).
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   platform::SharedMemory physics;
   platform::SharedMemory graphics;  // the Assetto Corsa instance only
@@ -70,7 +70,7 @@ class RaceRoomReader : public ReaderCommon {
   // New data on every call while the game drives (not paused, not in the
   // menus or a replay) and "$R3E" still opens by name; the active marker
   // follows that.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   MarkedBlock shm;
 };
@@ -80,7 +80,7 @@ class PCars2Reader : public ReaderCommon {
   bool openSharedMemory();
   // New data on every call while the game state is 2 (playing) and
   // "$pcars2$" still opens by name.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   MarkedBlock shm;
 };
@@ -88,7 +88,7 @@ class PCars2Reader : public ReaderCommon {
 class TruckSimReader : public ReaderCommon {
  public:
   // New data on every call while the plug-in's running byte is set.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   platform::SharedMemory block;
 };

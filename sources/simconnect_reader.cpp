@@ -76,7 +76,7 @@ void SimConnectReader::close() {
   handle_ = nullptr;
 }
 
-bool SimConnectReader::read(engine::GameData& gameData) {
+bool SimConnectReader::read(base::GameData& gameData) {
   data = &gameData;
   if (!handle_) return false;
   for (int taken = 0; taken < kSimMaxRecordsPerRead; ++taken) {

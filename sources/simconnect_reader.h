@@ -5,7 +5,7 @@
 // every tick drains the dispatch queue.
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/reader.h"
 #include "sources/simconnect_binding.h"
 #include "sources/simconnect_records.h"
@@ -36,7 +36,7 @@ class SimConnectReader : public ReaderCommon {
   // takes every waiting record. True on every call while connected (a
   // silent simulator still updates the time frame); false without a
   // connection and when the simulator quits, which closes the connection.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   // The library this reader calls; tests point it at another binding.
   SimConnectBinding* binding = &processSimConnect();

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/simconnect_reader.h"
 #include "tests/simconnect_double/sim_channel.h"
 
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 
 std::vector<std::string> lines(const std::string& log) {
   std::vector<std::string> out;

@@ -6,9 +6,9 @@ namespace vr::sources {
 
 namespace {
 
-void applyObjectData(std::span<const std::uint8_t> r, engine::GameData& data,
+void applyObjectData(std::span<const std::uint8_t> r, base::GameData& data,
                      std::int32_t& groundState) {
-  using namespace engine;
+  using namespace base;
   const auto f = [&](int i) { return loadF64(r, kSimRecDataOffset + 8 * static_cast<std::size_t>(i)); };
   double* v = data.values;
   v[lateral_accel] = f(0);
@@ -31,7 +31,7 @@ void applyObjectData(std::span<const std::uint8_t> r, engine::GameData& data,
 }  // namespace
 
 SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
-                                       engine::GameData& data, std::int32_t& groundState) {
+                                       base::GameData& data, std::int32_t& groundState) {
   if (record.size() < kSimRecKindOffset + 4) return SimRecordAction::ignored;
   switch (loadU32(record, kSimRecKindOffset)) {
     case kSimRecException:

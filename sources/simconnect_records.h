@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -43,6 +43,6 @@ enum class SimRecordAction {
 // only when it lies inside `record`, whose size is what the dispatch call
 // reported. Pure; fuzzed on its own.
 SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
-                                       engine::GameData& data, std::int32_t& groundState);
+                                       base::GameData& data, std::int32_t& groundState);
 
 }  // namespace vr::sources

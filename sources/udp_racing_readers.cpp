@@ -18,7 +18,7 @@ std::span<const std::uint8_t> next(UdpReceiver& r) {
 
 }  // namespace
 
-bool DirtRally2Reader::read(engine::GameData& d) {
+bool DirtRally2Reader::read(base::GameData& d) {
   data = &d;
   const auto datagram = next(receiver);
   if (datagram.empty()) return false;
@@ -27,7 +27,7 @@ bool DirtRally2Reader::read(engine::GameData& d) {
   return true;
 }
 
-bool F1Reader::read(engine::GameData& d) {
+bool F1Reader::read(base::GameData& d) {
   data = &d;
   updateTimeFrame(stopwatch, d);
   auto datagram = next(receiver);
@@ -40,7 +40,7 @@ bool F1Reader::read(engine::GameData& d) {
   return true;
 }
 
-bool WrcReader::read(engine::GameData& d) {
+bool WrcReader::read(base::GameData& d) {
   data = &d;
   const auto datagram = next(receiver);
   if (datagram.empty()) return false;
@@ -51,7 +51,7 @@ bool WrcReader::read(engine::GameData& d) {
   return decodeWrc(datagram, d, previous);
 }
 
-bool BeamNgReader::read(engine::GameData& d) {
+bool BeamNgReader::read(base::GameData& d) {
   data = &d;
   updateTimeFrame(stopwatch, d);
   auto datagram = next(receiver);
@@ -64,7 +64,7 @@ bool BeamNgReader::read(engine::GameData& d) {
   return true;
 }
 
-bool LfsReader::read(engine::GameData& d) {
+bool LfsReader::read(base::GameData& d) {
   data = &d;
   updateTimeFrame(stopwatch, d);
   auto datagram = next(receiver);

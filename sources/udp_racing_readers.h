@@ -12,7 +12,7 @@
 // never left behind.
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/racing_udp_decoders.h"
 #include "sources/reader.h"
 #include "sources/udp_receiver.h"
@@ -28,7 +28,7 @@ inline constexpr int kLfsPort = 4123;
 class DirtRally2Reader : public ReaderCommon {
  public:
   // True for every datagram of two bytes or more, decodable or not.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
   UdpReceiver receiver;
 };
 
@@ -36,24 +36,24 @@ class F1Reader : public ReaderCommon {
  public:
   // The time frame is taken on every call, so it is the interval between
   // calls. True when any datagram arrived, applied or not.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
   UdpReceiver receiver;
 };
 
 class WrcReader : public ReaderCommon {
  public:
   // True only for a datagram long enough to decode.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
   UdpReceiver receiver;
   // The record as the last update left it; its angles give the rates. Kept
   // across resets, all zero at start.
-  engine::GameData previous;
+  base::GameData previous;
 };
 
 class BeamNgReader : public ReaderCommon {
  public:
   // Time frame on every call; true when any datagram arrived.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
   UdpReceiver receiver;
 };
 
@@ -61,7 +61,7 @@ class LfsReader : public ReaderCommon {
  public:
   // Time frame on every call; true when any datagram arrived. After the
   // first datagram, a shorter one ends the call.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
   UdpReceiver receiver;
   // The first 280 bytes of the last datagram that long; kept across resets.
   std::uint8_t lastDatagram[kLfsLength] = {};

@@ -16,7 +16,7 @@
 namespace vr::sources {
 namespace {
 
-using namespace engine;
+using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr double kDeg = 180.0 / 3.14159265358979;

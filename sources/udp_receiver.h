@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/error_log.h"
+#include "base/error_log.h"
 #include "platform/socket.h"
 
 namespace vr::sources {
@@ -69,7 +69,7 @@ class UdpReceiver {
   std::uint16_t senderPort = 0;
 
  private:
-  engine::ErrorLog log_;
+  base::ErrorLog log_;
   AcceptedNet nets_[kMaxAcceptedNets] = {};
   std::size_t netCount_ = 0;
   std::uint64_t rejected_ = 0;

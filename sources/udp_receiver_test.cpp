@@ -20,7 +20,7 @@ using testing::UdpSender;
 constexpr std::uint16_t kPort = 4321;  // the test holds the lock udp4321
 
 std::string logPath() {
-  return engine::ErrorLog::logFolder() + platform::pathSeparator() + "errorlog.txt";
+  return base::ErrorLog::logFolder() + platform::pathSeparator() + "errorlog.txt";
 }
 
 std::string logText() {

@@ -5,9 +5,9 @@
 
 namespace vr::sources {
 
-bool decodeXPlane(std::span<const std::uint8_t> datagram, engine::GameData& data,
+bool decodeXPlane(std::span<const std::uint8_t> datagram, base::GameData& data,
                   std::int32_t& groundState) {
-  using namespace engine;
+  using namespace base;
   if (datagram.size() < kXPlaneMinLength) return false;
   double* v = data.values;
   const std::size_t records = (datagram.size() - kXPlaneHeader) / kXPlaneRecord;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 namespace vr::sources {
 
@@ -20,7 +20,7 @@ inline constexpr std::size_t kXPlaneRecord = 36;
 // record of the same set wins), then the removing gravity split. Returns
 // false, touching nothing, for a datagram of 41 bytes or less. Reads only
 // whole records inside the span. Fuzzed and benchmarked on its own.
-bool decodeXPlane(std::span<const std::uint8_t> datagram, engine::GameData& data,
+bool decodeXPlane(std::span<const std::uint8_t> datagram, base::GameData& data,
                   std::int32_t& groundState);
 
 }  // namespace vr::sources

@@ -2,7 +2,7 @@
 
 namespace vr::sources {
 
-bool XPlaneReader::read(engine::GameData& gameData) {
+bool XPlaneReader::read(base::GameData& gameData) {
   data = &gameData;
   const int n = receiver.receive();
   if (n <= 0) return false;

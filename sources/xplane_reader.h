@@ -2,7 +2,7 @@
 // X-Plane: DATA datagrams on UDP port 4321 (decoded by xplane_decoder.h).
 #include <cstdint>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/reader.h"
 #include "sources/udp_receiver.h"
 #include "sources/xplane_decoder.h"
@@ -16,7 +16,7 @@ class XPlaneReader : public ReaderCommon {
   // Game-source thread, once per 2 ms tick while X-Plane is connected: takes
   // at most one datagram. A too-short datagram is consumed and reported as
   // no new data even when more wait.
-  bool read(engine::GameData& data);
+  bool read(base::GameData& data);
 
   UdpReceiver receiver;
 };

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 
 namespace vr::engine::testing {
 
@@ -18,7 +18,7 @@ struct FastClock {
   }
 };
 
-inline const Clock kFastClock{&FastClock::now, &FastClock::frequency, &FastClock::sleep};
+inline const base::Clock kFastClock{&FastClock::now, &FastClock::frequency, &FastClock::sleep};
 
 // A UDP game whose port is not open: connected, but its reads never bring
 // new data.

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/error_log.h"
+#include "base/error_log.h"
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
 #include "link/link_flags.h"
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string logPath() {
-  return vr::engine::ErrorLog::logFolder() + vr::platform::pathSeparator() + "errorlog.txt";
+  return vr::base::ErrorLog::logFolder() + vr::platform::pathSeparator() + "errorlog.txt";
 }
 
 std::uintmax_t logSize() {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/gravity.h"
 
 namespace vr::sources::testing {
@@ -24,25 +24,25 @@ struct Expect {
 // Slots named in `expected` hold their value (`tolerance` relative, or
 // absolute below 1); every other channel slot outside `alsoWritten` still
 // holds the marker.
-inline void checkChannelsWithin(const engine::GameData& d, const std::vector<Expect>& expected,
+inline void checkChannelsWithin(const base::GameData& d, const std::vector<Expect>& expected,
                                 const std::vector<int>& alsoWritten, double tolerance) {
-  std::vector<bool> named(engine::kValueSlots, false);
+  std::vector<bool> named(base::kValueSlots, false);
   for (const Expect& e : expected) {
     named[e.slot] = true;
     EXPECT_NEAR(d.values[e.slot], e.value, tolerance * std::max(1.0, std::fabs(e.value)))
-        << engine::channelNames[e.slot - 1];
+        << base::channelNames[e.slot - 1];
   }
   for (int s : alsoWritten) named[s] = true;
   for (int s = 1; s <= 41; ++s)
     if (!named[s]) {
-      EXPECT_EQ(d.values[s], kMarker) << engine::channelNames[s - 1] << " was written";
+      EXPECT_EQ(d.values[s], kMarker) << base::channelNames[s - 1] << " was written";
     }
 }
 
 // The gravity components for the record's angles, and every *_accel_g equal
 // to its *_accel plus its component (true after either form of the split).
-inline void checkGravity(const engine::GameData& d) {
-  using namespace engine;
+inline void checkGravity(const base::GameData& d) {
+  using namespace base;
   const double th = d.values[pitch_position] * kDegToRad, ph = d.values[roll_position] * kDegToRad;
   EXPECT_NEAR(d.values[longitu_gravi], kGravity * std::sin(th), 1e-9);
   EXPECT_NEAR(d.values[lateral_gravi], kGravity * std::cos(th) * std::sin(ph), 1e-9);

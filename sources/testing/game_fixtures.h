@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/process_list.h"
@@ -32,8 +32,8 @@ struct CountingClock {
     ++sleeps;
     sleptNs += d.count();
   }
-  static const engine::Clock& clock() {
-    static const engine::Clock c{&now, &frequency, &sleepFor};
+  static const base::Clock& clock() {
+    static const base::Clock c{&now, &frequency, &sleepFor};
     return c;
   }
   static void reset() {

@@ -18,7 +18,7 @@
 namespace vr::gamesim {
 namespace {
 
-using namespace engine;
+using namespace base;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kDeg = 3.14159265358979 / 180;

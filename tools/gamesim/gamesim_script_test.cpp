@@ -7,7 +7,7 @@
 #include <cmath>
 #include <span>
 
-#include "engine/game_data.h"
+#include "base/game_data.h"
 #include "sources/condor_decoder.h"
 #include "sources/dcs_decoder.h"
 #include "sources/gravity.h"
@@ -19,7 +19,7 @@
 namespace vr::gamesim {
 namespace {
 
-using namespace engine;
+using namespace base;
 
 // Angle difference folded into (-180, 180].
 double angleDiff(double a, double b) {

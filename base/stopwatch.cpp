@@ -1,16 +1,16 @@
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 
 #include <thread>
 
 #include "platform/clock.h"
 
-namespace vr::engine {
+namespace vr::base {
 
 namespace {
 
 std::int64_t platformNow() { return platform::counterNow(); }
 std::int64_t platformFrequency() { return platform::counterFrequency(); }
-void platformSleep(std::chrono::nanoseconds d) { vr::engine::sleepFor(d); }
+void platformSleep(std::chrono::nanoseconds d) { vr::base::sleepFor(d); }
 
 const Clock kSystemClock{&platformNow, &platformFrequency, &platformSleep};
 
@@ -72,4 +72,4 @@ void Stopwatch::coarsePace() {
   lastPeriodUs = u;
 }
 
-}  // namespace vr::engine
+}  // namespace vr::base

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace vr::engine {
+namespace vr::base {
 
 class ErrorLog {
  public:
@@ -36,4 +36,4 @@ class ErrorLog {
   std::mutex mutex_;
 };
 
-}  // namespace vr::engine
+}  // namespace vr::base

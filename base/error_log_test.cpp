@@ -1,4 +1,4 @@
-#include "engine/error_log.h"
+#include "base/error_log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vr::engine {
+namespace vr::base {
 namespace {
 
 std::string readAll(const fs::path& p) {
@@ -97,4 +97,4 @@ TEST_F(ErrorLogTest, UnopenableLogReportsEveryWriteOnStandardError) {
 }
 
 }  // namespace
-}  // namespace vr::engine
+}  // namespace vr::base

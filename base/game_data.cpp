@@ -1,6 +1,6 @@
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
-namespace vr::engine {
+namespace vr::base {
 
 const char* const channelNames[kChannelNames] = {
     "lateral_speed",   "lateral_accel",   "lateral_accel_g", "lateral_gravi",
@@ -18,4 +18,4 @@ const char* const channelNames[kChannelNames] = {
 
 static_assert(simtools_axis4b == 41);
 
-}  // namespace vr::engine
+}  // namespace vr::base

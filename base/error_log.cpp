@@ -1,4 +1,4 @@
-#include "engine/error_log.h"
+#include "base/error_log.h"
 
 #include <chrono>
 #include <iostream>
@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 
-namespace vr::engine {
+namespace vr::base {
 
 namespace {
 
@@ -66,4 +66,4 @@ void ErrorLog::write(const char* level, const std::string& message) {
   file_.flush();
 }
 
-}  // namespace vr::engine
+}  // namespace vr::base

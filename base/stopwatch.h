@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace vr::engine {
+namespace vr::base {
 
 // Where a stopwatch reads time and sleeps. The real one is the platform's
 // counter and the standard relative sleep; tests substitute a clock whose
@@ -50,4 +50,4 @@ struct Stopwatch {
   const Clock* clock_;
 };
 
-}  // namespace vr::engine
+}  // namespace vr::base

@@ -1,10 +1,10 @@
-#include "engine/stopwatch.h"
+#include "base/stopwatch.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace vr::engine {
+namespace vr::base {
 namespace {
 
 // A counter in microseconds that the test moves by hand. Every read moves it
@@ -150,4 +150,4 @@ TEST(Stopwatch, HugeCarrySaturatesInsteadOfOverflowing) {
 }
 
 }  // namespace
-}  // namespace vr::engine
+}  // namespace vr::base

@@ -4,7 +4,7 @@
 // arrays through the pointers the exports hand out, without a lock, so every
 // field is a plain aligned double written in one store.
 
-namespace vr::engine {
+namespace vr::base {
 
 inline constexpr int kValueSlots = 43;    // slot 0 unused, 1..41 channels, 42 belt sum
 inline constexpr int kChannelNames = 44;  // entries 41..43 are empty texts
@@ -41,4 +41,4 @@ enum Channel : int {
   simtools_axis1b, simtools_axis2b, simtools_axis3b, simtools_axis4b,
 };
 
-}  // namespace vr::engine
+}  // namespace vr::base

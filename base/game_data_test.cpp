@@ -1,10 +1,10 @@
-#include "engine/game_data.h"
+#include "base/game_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace vr::engine {
+namespace vr::base {
 namespace {
 
 TEST(ChannelTable, NamesPairWithSlotsOffsetByOne) {
@@ -41,4 +41,4 @@ TEST(GameDataRecord, StartsAllZero) {
 }
 
 }  // namespace
-}  // namespace vr::engine
+}  // namespace vr::base
