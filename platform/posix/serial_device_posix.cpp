@@ -2,11 +2,7 @@
 // ports of serial_port_posix.cpp: "COM5" is the entry COM5 of the port
 // directory, a symbolic link to the tty.
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/posix/port_dir_posix.h"
 #include "platform/serial_port.h"
@@ -37,16 +33,9 @@ bool SerialPort::dosDeviceExists(const std::string& name) {
 
 bool SerialPort::openDevice(const std::string& name) {
   if (!plainName(name)) return failWith(ENOENT);
-  // As open(): non-blocking so that the open never waits for carrier, and
-  // exclusive, as Windows refuses a second CreateFile on a COM port.
-  const int fd = ::open((portDirectory() + "/" + name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failWith(errno);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno == EWOULDBLOCK ? EBUSY : errno;
-    ::close(fd);
-    return failWith(e);
-  }
-  (void)::ioctl(fd, TIOCEXCL);
+  int error = 0;
+  const int fd = openSerialExclusive(portDirectory() + "/" + name, error);
+  if (fd < 0) return failWith(error);
   handle_ = fd;
   readIntervalMs_ = readMultiplierMs_ = readTotalMs_ = writeTotalMs_ = 0;
   return true;

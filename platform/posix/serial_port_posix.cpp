@@ -54,19 +54,25 @@ bool SerialPort::deviceExists(std::int32_t n) {
   return true;
 }
 
-bool SerialPort::open(std::int32_t n) {
-  // Non-blocking so that the open never waits for carrier; reads and writes
-  // wait with poll() as the time-outs say.
-  const int fd = ::open(portPath(n).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail();
-  // No sharing: a second opener (this process or another) is refused, as
-  // Windows refuses a second CreateFile on a COM port.
+int openSerialExclusive(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno == EWOULDBLOCK ? EBUSY : errno;
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
     ::close(fd);
-    return failWith(e);
+    return -1;
   }
   (void)::ioctl(fd, TIOCEXCL);
+  return fd;
+}
+
+bool SerialPort::open(std::int32_t n) {
+  int error = 0;
+  const int fd = openSerialExclusive(portPath(n), error);
+  if (fd < 0) return failWith(error);
   handle_ = fd;
   readIntervalMs_ = readMultiplierMs_ = readTotalMs_ = writeTotalMs_ = 0;
   return true;
