@@ -32,6 +32,12 @@ bool NamedEvent::openForWait(const std::string& name) {
   close();
   const std::string n = posixName(name);
   sem_t* s = ::sem_open(n.c_str(), 0);
+  // As for shared memory: a Proton game's bridge makes "Local\x" under
+  // the bare name "/x".
+  if (s == SEM_FAILED && errno == ENOENT && n.rfind("/Local_", 0) == 0 && n.size() > 7) {
+    s = ::sem_open(("/" + n.substr(7)).c_str(), 0);
+    if (s == SEM_FAILED) errno = ENOENT;
+  }
   if (s == SEM_FAILED) {
     error_ = errno;
     return false;

@@ -26,6 +26,31 @@ bool posixName(std::string_view name, char (&out)[SharedMemory::kMaxNameLength +
   return true;
 }
 
+// Proton games on Linux reach their blocks through bridges that create them
+// under the bare name ("/acpmf_physics"): the Windows session prefix
+// "Local\" means nothing to shm_open. For a "Local\" name, writes the name
+// without the prefix into `out`; false when the name has no such prefix.
+bool bareName(const char* n, char (&out)[SharedMemory::kMaxNameLength + 2]) {
+  constexpr char kPrefix[] = "/Local_";
+  constexpr std::size_t kLength = sizeof kPrefix - 1;
+  if (std::strncmp(n, kPrefix, kLength) != 0 || n[kLength] == '\0') return false;
+  out[0] = '/';
+  std::strcpy(out + 1, n + kLength);  // shorter than n, which fits `out`
+  return true;
+}
+
+// shm_open of an existing object by its name, or, when that does not exist
+// and the name is a "Local\" one, by its bare name.
+int openEither(const char* n, int flags) {
+  const int fd = ::shm_open(n, flags, 0);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  char bare[SharedMemory::kMaxNameLength + 2];
+  if (!bareName(n, bare)) return fd;
+  const int bareFd = ::shm_open(bare, flags, 0);
+  if (bareFd < 0) errno = ENOENT;  // report the name that was asked for
+  return bareFd;
+}
+
 }  // namespace
 
 SharedMemory::~SharedMemory() { close(); }
@@ -57,9 +82,23 @@ bool SharedMemory::createOrOpen(std::string_view name, std::size_t size) {
     error_ = ENAMETOOLONG;
     return false;
   }
-  // Try to create first, so we know whether we own the name; an existing
-  // object is opened as it is and never resized.
-  int fd = ::shm_open(n, O_RDWR | O_CREAT | O_EXCL, 0600);
+  // A Proton game's block under its bare name is opened as it is, as long
+  // as nobody has made the "Local\" one: the readers that create-or-open
+  // (Assetto Corsa's graphics block) then see the game. Otherwise try to
+  // create first, so we know whether we own the name; an existing object is
+  // opened as it is and never resized.
+  char bare[kMaxNameLength + 2];
+  int fd = -1;
+  if (bareName(n, bare)) {
+    fd = ::shm_open(n, O_RDWR, 0);
+    if (fd < 0 && errno == ENOENT) fd = ::shm_open(bare, O_RDWR, 0);
+    if (fd >= 0) {
+      existed_ = true;
+      handle_ = handleOf(fd);
+      return true;
+    }
+  }
+  fd = ::shm_open(n, O_RDWR | O_CREAT | O_EXCL, 0600);
   bool creator = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::shm_open(n, O_RDWR, 0600);
   if (fd < 0) {
@@ -85,7 +124,7 @@ bool SharedMemory::openExisting(std::string_view name, bool writable) {
     error_ = ENAMETOOLONG;
     return false;
   }
-  int fd = ::shm_open(n, writable ? O_RDWR : O_RDONLY, 0);
+  const int fd = openEither(n, writable ? O_RDWR : O_RDONLY);
   if (fd < 0) {
     error_ = errno;
     return false;
