@@ -1,146 +1,384 @@
 // Reference host: loads the engine library by name as a host application
-// does (LoadLibrary / dlopen, then GetProcAddress / dlsym), prints the
-// channel table, runs the game-source loop for a while and reports what it
-// sees, then stops it and unloads.
-//
-//   host [--seconds N] [--profile FILE]
-//
-// A profile file holds one line per setting:
-//   filter <profile 0|1> <axis 0-22> <filter text>
-//   input  <axis> <min> <max>
-//   rig    <axis> <min> <max>
-//   ready  <0|1>
+// does, applies a profile file, runs the game-source loop and, when asked,
+// the controller link, a device test, a recording; or plots a recording.
+// The parts live in vr_host_core (library, profile_file, status, link_runner,
+// device_test, recorder, plot); this file is the command line only.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "platform/dynamic_library.h"
-#include "platform/process.h"
+#include "tools/host/device_test.h"
+#include "tools/host/library.h"
+#include "tools/host/link_runner.h"
+#include "tools/host/plot.h"
+#include "tools/host/profile_file.h"
+#include "tools/host/recorder.h"
+#include "tools/host/status.h"
+
+#ifndef VR_VERSION
+#define VR_VERSION "0"
+#endif
 
 namespace {
 
-using vr::platform::DynamicLibrary;
+using namespace vr::host;
 
-template <class F>
-F resolve(const DynamicLibrary& lib, const char* name) {
-  auto f = reinterpret_cast<F>(lib.symbol(name));
-  if (!f) std::fprintf(stderr, "host: %s is not exported\n", name);
-  return f;
+const char kUsage[] =
+    "usage: host [options]            run the engine and report what it does\n"
+    "       host plot FILE.csv --out FILE.svg [--channels A,B,...] [--title TEXT]\n"
+    "\n"
+    "options:\n"
+    "  --profile FILE     apply a profile file (see the README); any error stops the host\n"
+    "  --seconds S        run for S seconds (default: until Ctrl-C; device test: 10)\n"
+    "  --link auto|COMn   run the controller link: scan every port, or use COMn only\n"
+    "  --test-axis N      device test instead of a game: a sine on rig axis N (0-5:\n"
+    "                     sway surge heave yaw roll pitch), all others 0, within the\n"
+    "                     profile's rig limits, faded in and out over 1 s\n"
+    "  --amplitude A      peak of the device test (default 0.1)\n"
+    "  --hz F             frequency of the device test (default 0.5)\n"
+    "  --record FILE.csv  write every engine tick (input channels and cues) to FILE.csv\n"
+    "  --list-channels    print the engine's channel names and exit\n"
+    "  --quiet            print only warnings, errors and status changes\n"
+    "  --help             this text\n"
+    "  --version          the host's version\n"
+    "\n"
+    "Status lines begin with one word: searching, connected (the game is found but\n"
+    "the motion system is not ready), running, frozen (the game's values stand\n"
+    "still) or dropped (the game's telemetry stopped). Exit status: 0 done,\n"
+    "1 failure (library, profile, link, recording), 2 bad usage.\n";
+
+std::atomic<bool> interrupted{false};
+extern "C" void onSignal(int) { interrupted.store(true); }
+
+// A bad command line: one line on stderr, status 2.
+int usageError(const std::string& reason) {
+  std::fprintf(stderr, "host: %s (see host --help)\n", reason.c_str());
+  return 2;
 }
 
-bool applyProfile(const DynamicLibrary& lib, const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "host: cannot read %s\n", path.c_str());
-    return false;
-  }
-  auto setFilter = resolve<int (*)(int, int, const char*)>(lib, "setcheckFilterstring");
-  auto setInput = resolve<void (*)(unsigned, double, double)>(lib, "SetInputDofLimitValue");
-  auto setRig = resolve<void (*)(int, double, double)>(lib, "SetRigDofLimitValue");
-  auto ready = resolve<void (*)(int)>(lib, "setMotionsystemready");
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    std::istringstream s(line);
-    std::string what;
-    if (!(s >> what) || what[0] == '#') continue;
-    if (what == "filter" && setFilter) {
-      int p = 0, a = 0;
-      std::string text;
-      s >> p >> a >> std::ws;
-      std::getline(s, text);
-      std::printf("filter %d/%d %-40s -> %s\n", p, a, text.c_str(),
-                  setFilter(p, a, text.c_str()) ? "installed" : "refused");
-    } else if ((what == "input" && setInput) || (what == "rig" && setRig)) {
-      int a = 0;
-      double lo = 0, hi = 0;
-      s >> a >> lo >> hi;
-      if (what == "input") setInput(static_cast<unsigned>(a), lo, hi);
-      else setRig(a, lo, hi);
-    } else if (what == "ready" && ready) {
-      int r = 0;
-      s >> r;
-      ready(r);
+int failure(const std::string& reason) {
+  std::fprintf(stderr, "host: %s\n", reason.c_str());
+  return 1;
+}
+
+bool parseNumber(const std::string& s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size();
+}
+
+struct Options {
+  std::string profile;
+  double seconds = -1;  // -1: not given
+  std::string link;
+  int testAxis = -1;
+  double amplitude = 0.1;
+  double hz = 0.5;
+  std::string record;
+  bool listChannels = false;
+  bool quiet = false;
+};
+
+// One entry per option: its name, whether it takes a value, and what it
+// does with it (returns a reason when the value is bad, "" when fine). New
+// options are one more line here.
+struct OptionSpec {
+  const char* name;
+  bool takesValue;
+  std::function<std::string(const std::string&)> apply;
+};
+
+std::string number(const std::string& name, const std::string& text, double& into) {
+  return parseNumber(text, into) ? "" : name + " takes a number, not '" + text + "'";
+}
+
+std::vector<OptionSpec> optionTable(Options& o) {
+  return {
+      {"--profile", true, [&](const std::string& v) { o.profile = v; return std::string(); }},
+      {"--seconds", true,
+       [&](const std::string& v) {
+         std::string r = number("--seconds", v, o.seconds);
+         return r.empty() && o.seconds < 0 ? "--seconds must be 0 or more" : r;
+       }},
+      {"--link", true,
+       [&](const std::string& v) {
+         std::string reason;
+         o.link = v;
+         return LinkRunner::validPort(v, reason) ? std::string() : reason;
+       }},
+      {"--test-axis", true,
+       [&](const std::string& v) {
+         double a = 0;
+         if (!parseNumber(v, a) || a != static_cast<int>(a) || a < 0 || a > 5)
+           return "--test-axis takes a rig axis 0-5, not '" + v + "'";
+         o.testAxis = static_cast<int>(a);
+         return std::string();
+       }},
+      {"--amplitude", true, [&](const std::string& v) { return number("--amplitude", v, o.amplitude); }},
+      {"--hz", true, [&](const std::string& v) { return number("--hz", v, o.hz); }},
+      {"--record", true, [&](const std::string& v) { o.record = v; return std::string(); }},
+      {"--list-channels", false, [&](const std::string&) { o.listChannels = true; return std::string(); }},
+      {"--quiet", false, [&](const std::string&) { o.quiet = true; return std::string(); }},
+  };
+}
+
+int plotCommand(int argc, char** argv) {
+  std::string in, out, title;
+  PlotOptions po;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--out") {
+      if (!value(out)) return usageError("--out needs a file name");
+    } else if (a == "--title") {
+      if (!value(title)) return usageError("--title needs a text");
+    } else if (a == "--channels") {
+      std::string list;
+      if (!value(list)) return usageError("--channels needs a list such as cue0,cue1");
+      std::size_t b = 0;
+      while (b <= list.size()) {
+        const std::size_t c = list.find(',', b);
+        const std::string name = list.substr(b, c == std::string::npos ? std::string::npos : c - b);
+        if (name.empty()) return usageError("--channels has an empty name in '" + list + "'");
+        po.channels.push_back(name);
+        if (c == std::string::npos) break;
+        b = c + 1;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return usageError("plot: unknown option " + a);
+    } else if (in.empty()) {
+      in = a;
     } else {
-      std::fprintf(stderr, "host: %s:%d: not understood\n", path.c_str(), n);
+      return usageError("plot takes one recording, not also '" + a + "'");
     }
   }
-  return true;
+  if (in.empty()) return usageError("plot needs a recording: host plot FILE.csv --out FILE.svg");
+  if (out.empty()) return usageError("plot needs --out FILE.svg");
+  Recording rec;
+  std::string error;
+  if (!readRecording(in, rec, error)) return failure(error);
+  po.title = title.empty() ? in : title;
+  std::string svg;
+  if (!plotSvg(rec, po, svg, error)) {
+    std::string have;
+    for (std::size_t i = 1; i < rec.columns.size(); ++i) have += (i > 1 ? " " : "") + rec.columns[i];
+    return failure(error + " (it has: " + have + ")");
+  }
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  f << svg;
+  f.flush();
+  if (!f) return failure("cannot write " + out);
+  std::printf("wrote %s: %zu channels, %zu ticks\n", out.c_str(), po.channels.empty() ? 6 : po.channels.size(),
+              rec.rows.size());
+  return 0;
+}
+
+// Device test: the link and a sine on one axis, no game-source loop.
+int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
+  DeviceTestPlan plan;
+  plan.axis = o.testAxis;
+  plan.amplitude = o.amplitude;
+  plan.hz = o.hz;
+  plan.seconds = o.seconds < 0 ? 10 : o.seconds;
+  const auto limit = profile.rigLimit(o.testAxis);
+  if (!limit)
+    return usageError("--test-axis " + std::to_string(o.testAxis) + " needs the rig limits of that axis: a line 'rig " +
+                      std::to_string(o.testAxis) + " MIN MAX' in --profile");
+  plan.limitMin = limit->min;
+  plan.limitMax = limit->max;
+  if (const std::string why = checkPlan(plan); !why.empty()) return usageError("device test: " + why);
+  if (plan.amplitude > plan.limitMax || -plan.amplitude < plan.limitMin)
+    std::printf("warning: amplitude %g goes past the rig limits %g..%g of axis %d; the sine is cut there\n",
+                plan.amplitude, plan.limitMin, plan.limitMax, plan.axis);
+
+  LinkRunner link(lib);
+  const std::string port = o.link.empty() ? "auto" : o.link;
+  std::printf("link: starting on %s\n", port.c_str());
+  link.start(port);
+  if (!link.waitConnected(port == "auto" ? 20 : 5)) {
+    link.stop();
+    return failure("no controller identified on " + (port == "auto" ? std::string("any port") : port));
+  }
+  const LinkState st = link.poll();
+  std::printf("link: controller identified%s%s\n", st.identity.empty() ? "" : " on ", st.identity.c_str());
+  std::printf("device test: axis %d, amplitude %g, %g Hz, %g s, limits %g..%g\n", plan.axis, plan.amplitude, plan.hz,
+              plan.seconds, plan.limitMin, plan.limitMax);
+  DeviceTest test(lib, plan);
+  // Ctrl-C ends the test with its fade-out, from the watcher below.
+  std::atomic<bool> done{false};
+  std::thread watch([&] {
+    while (!done.load()) {
+      if (interrupted.load()) test.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  double lastPrint = -1;
+  const long frames = test.run([&](double t, double v) {
+    if (o.quiet || t - lastPrint < 0.5) return;
+    lastPrint = t;
+    std::printf("  t %5.1f s  axis %d  %+.4f\n", t, plan.axis, v);
+    std::fflush(stdout);
+  });
+  done.store(true);
+  watch.join();
+  // Let the link write the last (zero) frame before it stops.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool still = lib.isConnected() == 1;
+  link.stop();
+  std::printf("device test: %ld frames sent%s\n", frames, test.stopping() ? " (stopped early)" : "");
+  if (!still) return failure("the controller link was lost during the test");
+  return 0;
+}
+
+int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
+  LinkRunner link(lib);
+  if (!o.link.empty()) {
+    std::printf("link: starting on %s\n", o.link.c_str());
+    if (!link.start(o.link)) std::printf("link: no controller answered on %s yet; the link keeps trying\n", o.link.c_str());
+  }
+  Recorder recorder(lib);
+  std::string error;
+  if (!o.record.empty() && !recorder.open(o.record, error)) {
+    link.stop();
+    return failure(error);
+  }
+  const bool ready = profile.ready.value_or(false);
+  StatusMonitor monitor(lib);
+  lib.startGamesource_Thread();
+  if (!o.quiet) {
+    if (o.seconds > 0) std::printf("game-source loop started for %g s\n", o.seconds);
+    else std::printf("game-source loop started (Ctrl-C stops it)\n");
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto nextStatus = start;
+  bool warnedNotReady = false, linkConnected = false;
+  while (!interrupted.load()) {
+    const auto now = Clock::now();
+    if (o.seconds > 0 && now - start >= std::chrono::duration<double>(o.seconds)) break;
+    recorder.drain();
+    if (now >= nextStatus) {
+      nextStatus = now + std::chrono::milliseconds(500);
+      const Status s = monitor.poll(ready, now);
+      if (!o.quiet || s.changed) std::printf("%s\n", formatStatus(s).c_str());
+      if (s.word == StatusWord::connected && !warnedNotReady) {
+        warnedNotReady = true;
+        std::printf("warning: %s is connected but the motion system is not ready: the engine reads nothing "
+                    "until the profile says 'ready 1'\n",
+                    s.gameName.c_str());
+      }
+      if (!o.link.empty()) {
+        const LinkState ls = link.poll();
+        if (ls.connected != linkConnected) {
+          linkConnected = ls.connected;
+          if (ls.connected)
+            std::printf("link: controller identified%s%s\n", ls.identity.empty() ? "" : " on ", ls.identity.c_str());
+          else
+            std::printf("link: controller lost, searching again\n");
+        }
+      }
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  lib.stopGamesource_Thread();
+  link.stop();
+  if (!o.quiet) std::printf("game-source loop stopped\n");
+  if (!o.record.empty()) {
+    const bool written = recorder.close();
+    std::printf("recorded %ld ticks to %s\n", recorder.rows(), o.record.c_str());
+    if (!written) return failure("writing " + o.record + " failed");
+    if (recorder.overflows() > 0)
+      return failure("the recording may have lost ticks: the snapshot history was full " +
+                     std::to_string(recorder.overflows()) + " times");
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 1.0;
-  std::string profile;
+  if (argc > 1 && std::string(argv[1]) == "plot") return plotCommand(argc, argv);
+  Options o;
+  const auto table = optionTable(o);
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--profile") && i + 1 < argc) profile = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: host [--seconds N] [--profile FILE]\n");
-      return 2;
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("host (Vellorapid) %s\n", VR_VERSION);
+      return 0;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : table)
+      if (a == s.name) spec = &s;
+    if (!spec) return usageError(a[0] == '-' ? "unknown option " + a : "unexpected argument '" + a + "'");
+    std::string value;
+    if (spec->takesValue) {
+      if (i + 1 >= argc) return usageError(a + " needs a value");
+      value = argv[++i];
+    }
+    if (const std::string reason = spec->apply(value); !reason.empty()) return usageError(reason);
+  }
+  if (o.testAxis < 0 && (o.amplitude != 0.1 || o.hz != 0.5))
+    return usageError("--amplitude and --hz belong to --test-axis");
+  if (o.testAxis >= 0 && !o.record.empty()) return usageError("--record records a game, not a device test");
+
+  // Nothing starts before the whole profile is known to be good.
+  ProfileErrors errors;
+  ProfileSettings profile;
+  if (!o.profile.empty()) {
+    profile = readProfileFile(o.profile, errors);
+    if (!errors.empty()) {
+      for (const std::string& e : errors.lines) std::fprintf(stderr, "%s\n", e.c_str());
+      return 1;
     }
   }
 
-  const std::string name = vr::platform::libraryFileName("vellorapid");
-  DynamicLibrary lib;
-  if (!lib.open(name)) {
-    std::fprintf(stderr, "host: cannot load %s (error %d)\n", name.c_str(), lib.lastError());
-    return 1;
+  Library lib;
+  std::string error;
+  if (!lib.open(error)) return failure(error);
+  if (!o.quiet) std::printf("loaded %s\n", Library::defaultFileName().c_str());
+
+  if (o.listChannels) {
+    const char* const* names = nullptr;
+    int n = 0;
+    lib.getGameDataNames(&names, &n);
+    for (int k = 1; k <= n; ++k)
+      if (names[k - 1] && names[k - 1][0]) std::printf("slot %2d  %s\n", k, names[k - 1]);
+    for (int c = 0; c < kCueCount; ++c)
+      std::printf("cue %2d   %s%s%s\n", c, cueColumn(c).c_str(), cueMeaning(c)[0] ? "  " : "", cueMeaning(c));
+    return 0;
   }
-  std::printf("loaded %s\n", name.c_str());
 
-  auto count = resolve<int (*)()>(lib, "getGameDataCount");
-  auto names = resolve<void (*)(const char* const**, int*)>(lib, "getGameDataNames");
-  auto data = resolve<void (*)(double**, int*)>(lib, "getGameData");
-  auto start = resolve<void (*)()>(lib, "startGamesource_Thread");
-  auto stop = resolve<void (*)()>(lib, "stopGamesource_Thread");
-  auto frameTime = resolve<double (*)()>(lib, "getMotionDataTimeFrame");
-  auto gameId = resolve<int (*)()>(lib, "getGameID");
-  auto gameName = resolve<void (*)(char*)>(lib, "getGameName");
-  auto cueData = resolve<void (*)(int, double**, int*)>(lib, "getMotionCueData");
-  auto fade = resolve<double (*)()>(lib, "getTransitionStatus");
-  auto profileNow = resolve<int (*)()>(lib, "getactiveProfil");
-  if (!count || !names || !data || !start || !stop || !frameTime) return 1;
-
-  const char* const* table = nullptr;
-  int n = 0;
-  names(&table, &n);
-  double* values = nullptr;
-  int slots = 0;
-  data(&values, &slots);
-  std::printf("channel table: %d entries, %d value slots\n", count(), n);
-  for (int k = 1; k < slots; ++k)
-    std::printf("  slot %2d  %-16s %g\n", k, table[k - 1][0] ? table[k - 1] : "(belt sum)", values[k]);
-
-  if (!profile.empty() && !applyProfile(lib, profile)) return 1;
-
-  std::printf("starting the game-source thread for %.1f s\n", seconds);
-  start();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  double* cues = nullptr;
-  int cueCount = 0;
-  if (cueData) cueData(2, &cues, &cueCount);
-  while (std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    char game[64] = "?";
-    if (gameName) gameName(game);
-    std::printf("  %-20s id %3d  tick %.3f ms  profile %d  fade %3.0f%%  pitch %7.2f  roll %7.2f  "
-                "yaw %8.2f  vert_g %6.2f\n",
-                game, gameId ? gameId() : -1, frameTime(), profileNow ? profileNow() : 0,
-                fade ? fade() : 0.0, values[19], values[16], values[13], values[11]);
-    if (cues)
-      std::printf("  %20s cues sway %6.2f surge %6.2f heave %6.2f yaw %6.2f roll %6.2f pitch %6.2f\n", "",
-                  cues[0], cues[1], cues[2], cues[3], cues[4], cues[5]);
+  if (!o.profile.empty()) {
+    applyProfile(lib, profile, o.profile, errors);
+    if (!errors.empty()) {
+      for (const std::string& e : errors.lines) std::fprintf(stderr, "%s\n", e.c_str());
+      return 1;
+    }
+    if (!o.quiet) std::printf("profile %s applied\n", o.profile.c_str());
   }
-  stop();
-  std::printf("game-source thread stopped\n");
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  const int status = o.testAxis >= 0 ? deviceTest(lib, o, profile) : runEngine(lib, o, profile);
   lib.close();
-  return 0;
+  return status;
 }

@@ -1,0 +1,48 @@
+#include "tools/host/library.h"
+
+namespace vr::host {
+
+std::string Library::defaultFileName() { return platform::libraryFileName("vellorapid"); }
+
+int Library::exportCount() {
+  int n = 0;
+#define VR_HOST_COUNT(name) ++n;
+  VR_HOST_EXPORTS(VR_HOST_COUNT)
+#undef VR_HOST_COUNT
+  return n;
+}
+
+bool Library::open(std::string& error, const std::string& fileName) {
+  close();
+  if (!lib_.open(fileName)) {
+    error = "cannot load " + fileName + " (error " + std::to_string(lib_.lastError()) +
+            "; is its folder on " +
+            (platform::libraryFileName("x").ends_with(".dll") ? "the PATH" : "LD_LIBRARY_PATH") + "?)";
+    return false;
+  }
+  Library resolved;
+  std::string missing;
+#define VR_HOST_RESOLVE(name)                                                  \
+  resolved.name = reinterpret_cast<decltype(resolved.name)>(lib_.symbol(#name)); \
+  if (!resolved.name) missing += (missing.empty() ? "" : ", ") + std::string(#name);
+  VR_HOST_EXPORTS(VR_HOST_RESOLVE)
+#undef VR_HOST_RESOLVE
+  if (!missing.empty()) {
+    error = fileName + " lacks the exports " + missing;
+    lib_.close();
+    return false;
+  }
+#define VR_HOST_COPY(name) name = resolved.name;
+  VR_HOST_EXPORTS(VR_HOST_COPY)
+#undef VR_HOST_COPY
+  return true;
+}
+
+void Library::close() {
+#define VR_HOST_CLEAR(name) name = nullptr;
+  VR_HOST_EXPORTS(VR_HOST_CLEAR)
+#undef VR_HOST_CLEAR
+  lib_.close();
+}
+
+}  // namespace vr::host
