@@ -121,14 +121,20 @@ bool readRecording(const std::string& path, Recording& out, std::string& error) 
 }
 
 std::string channelUnit(const std::string& name) {
-  auto ends = [&](const char* s) {
-    const std::string t = s;
-    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+  auto ends = [&](const char* t) {
+    const std::string x = t;
+    return name.size() >= x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
   };
-  if (name.rfind("cue", 0) == 0) return "rig units";
-  if (ends("_g")) return "g";
-  if (ends("_position")) return "deg";
-  if (ends("_speed")) return "deg/s";
+  auto starts = [&](const char* t) { return name.rfind(t, 0) == 0; };
+  if (starts("cue")) return "rig units";
+  if (ends("_accel_g") || ends("_gravi")) return "g";
+  const bool rotation = starts("yaw_") || starts("roll_") || starts("pitch_");
+  if (rotation && ends("_position")) return "deg";
+  if (rotation && ends("_speed")) return "deg/s";
+  if (rotation && ends("_accel")) return "deg/s²";
+  if (ends("_speed") || name == "speed") return "m/s";
+  if (ends("_accel")) return "m/s²";
+  if (name == "rpm") return "rpm";
   return "";
 }
 

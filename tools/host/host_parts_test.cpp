@@ -1,0 +1,332 @@
+// The host's parts against a fake engine (the Library's pointers set to
+// functions here): status words, the device test's frames and stop, the
+// recorder's pairing of the two snapshot histories, and the plot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/host/device_test.h"
+#include "tools/host/library.h"
+#include "tools/host/plot.h"
+#include "tools/host/recorder.h"
+#include "tools/host/status.h"
+
+namespace vr::host {
+namespace {
+
+// The fake engine's state.
+struct Fake {
+  int gameId = -1;
+  double values[43] = {};
+  double tickMs = 2.0;
+  std::vector<std::vector<std::uint8_t>> sent;
+  // Snapshot batches the next getter calls return.
+  std::deque<std::vector<double>> calcBatches, accelBatches;
+} fake;
+std::mutex sentMutex;
+
+int fakeGameId() { return fake.gameId; }
+void fakeGameName(char* b) { std::strcpy(b, fake.gameId < 0 ? "No Game online" : "X-Plane"); }
+void fakeGameData(double** d, int* n) {
+  *d = fake.values;
+  *n = 43;
+}
+double fakeTick() { return fake.tickMs; }
+int fakeSend(const unsigned char* d, int n) {
+  std::lock_guard<std::mutex> l(sentMutex);
+  fake.sent.emplace_back(d, d + n);
+  return 1;
+}
+double* handOut(std::deque<std::vector<double>>& q, int width, int* count) {
+  *count = 0;
+  if (q.empty()) return nullptr;
+  std::vector<double> b = std::move(q.front());
+  q.pop_front();
+  *count = static_cast<int>(b.size()) / width;
+  if (*count == 0) return nullptr;
+  double* out = static_cast<double*>(std::malloc(b.size() * sizeof(double)));
+  std::memcpy(out, b.data(), b.size() * sizeof(double));
+  return out;
+}
+double* fakeCalc(int* n) { return handOut(fake.calcBatches, kCueCount, n); }
+double* fakeAccel(int* n) { return handOut(fake.accelBatches, kSlotCount, n); }
+void fakeFree(void* p) { std::free(p); }
+const char* const* fakeNameTable() {
+  static const char* names[43] = {"lateral_speed", "lateral_accel", "lateral_accel_g"};
+  for (int k = 3; k < 41; ++k) names[k] = "";
+  names[3] = "longitu_speed";
+  names[42] = "";
+  return names;
+}
+void fakeNames(const char* const** t, int* n) {
+  *t = fakeNameTable();
+  *n = 43;
+}
+
+void useFakes(Library& lib) {
+  lib.getGameID = fakeGameId;
+  lib.getGameName = fakeGameName;
+  lib.getGameData = fakeGameData;
+  lib.getMotionDataTimeFrame = fakeTick;
+  lib.sendMessagemmf = fakeSend;
+  lib.GetCalculationSnapshots = fakeCalc;
+  lib.GetAccelerationSnapshots = fakeAccel;
+  lib.FreeCalculationSnapshots = fakeFree;
+  lib.getGameDataNames = fakeNames;
+}
+
+TEST(HostStatus, WordsFollowTheGameThroughItsLife) {
+  fake = Fake{};
+  Library lib;
+  useFakes(lib);
+  StatusMonitor m(lib);
+  using namespace std::chrono_literals;
+  auto t = StatusMonitor::Clock::time_point{} + 1h;
+  struct Step {
+    int gameId;
+    bool ready;
+    double value;  // slot 5
+    std::chrono::milliseconds advance;
+    StatusWord word;
+    const char* line;
+  } steps[] = {
+      {-1, true, 0, 0ms, StatusWord::searching, "searching"},
+      {1, false, 0, 500ms, StatusWord::connected, "connected X-Plane (id 1)"},
+      {1, true, 1, 500ms, StatusWord::running, "running   X-Plane (id 1)  tick 2.00 ms"},
+      {1, true, 2, 400ms, StatusWord::running, nullptr},
+      {1, true, 2, 400ms, StatusWord::running, nullptr},   // unchanged for 400 ms
+      {1, true, 2, 200ms, StatusWord::frozen, "frozen    X-Plane (id 1)  tick 2.00 ms"},
+      {1, true, 3, 500ms, StatusWord::running, nullptr},
+      {-1, true, 3, 500ms, StatusWord::dropped, "dropped"},
+      {-1, true, 3, 500ms, StatusWord::searching, "searching"},
+  };
+  StatusWord previous = StatusWord::searching;
+  for (const Step& s : steps) {
+    fake.gameId = s.gameId;
+    fake.values[5] = s.value;
+    t += s.advance;
+    const Status st = m.poll(s.ready, t);
+    EXPECT_EQ(st.word, s.word) << statusName(s.word);
+    EXPECT_EQ(st.changed, st.word != previous);
+    if (s.line) {
+      EXPECT_EQ(formatStatus(st), s.line);
+    }
+    // The tick length is shown only while frames are computed, never the
+    // raw counter of a loop that is searching.
+    if (st.word != StatusWord::running && st.word != StatusWord::frozen) {
+      EXPECT_EQ(st.tickMs, 0.0);
+    }
+    previous = st.word;
+  }
+}
+
+float axisOf(const std::vector<std::uint8_t>& f, int k) {
+  float v;
+  std::memcpy(&v, f.data() + 2 + 4 * k, 4);
+  return v;
+}
+
+TEST(DeviceTest, FramesCarryOneAxisWithinTheRigLimits) {
+  DeviceTestPlan p{2, 30, 1, 4, -25, 20};
+  const auto f = deviceTestFrame(p, 12.5);
+  EXPECT_EQ(f[0], 0xFC);
+  EXPECT_EQ(f[1], 0xFC);
+  EXPECT_EQ(f[34], 0x0A);
+  EXPECT_EQ(f[35], 0x0D);
+  const std::vector<std::uint8_t> v(f.begin(), f.end());
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(axisOf(v, k), k == 2 ? 12.5f : 0.0f) << k;
+  for (int i = 26; i < 34; ++i) EXPECT_EQ(f[i], 0) << "belt and wind";
+  const std::vector<std::uint8_t> high(deviceTestFrame(p, 31).begin(), deviceTestFrame(p, 31).end());
+  const std::vector<std::uint8_t> low(deviceTestFrame(p, -31).begin(), deviceTestFrame(p, -31).end());
+  EXPECT_EQ(axisOf(high, 2), 20.0f);
+  EXPECT_EQ(axisOf(low, 2), -25.0f);
+}
+
+TEST(DeviceTest, SineIsFadedInAndOutOverOneSecond) {
+  const DeviceTestPlan p{0, 2, 0.25, 6, -5, 5};
+  EXPECT_EQ(deviceTestEnvelope(0, 6), 0.0);
+  EXPECT_DOUBLE_EQ(deviceTestEnvelope(0.5, 6), 0.5);
+  EXPECT_EQ(deviceTestEnvelope(1, 6), 1.0);
+  EXPECT_EQ(deviceTestEnvelope(3, 6), 1.0);
+  EXPECT_DOUBLE_EQ(deviceTestEnvelope(5.75, 6), 0.25);
+  EXPECT_EQ(deviceTestEnvelope(6, 6), 0.0);
+  EXPECT_EQ(deviceTestEnvelope(7, 6), 0.0);
+  EXPECT_NEAR(deviceTestValue(p, 1.0), 2.0, 1e-12);  // a quarter period at full amplitude
+  EXPECT_NEAR(deviceTestValue(p, 3.0), -2.0, 1e-12);
+}
+
+TEST(DeviceTest, PlansOutsideWhatARigTakesAreRefused) {
+  const DeviceTestPlan good{1, 0.1, 0.5, 10, -1, 1};
+  EXPECT_EQ(checkPlan(good), "");
+  auto with = [&](auto change) {
+    DeviceTestPlan p = good;
+    change(p);
+    return checkPlan(p);
+  };
+  EXPECT_NE(with([](auto& p) { p.axis = 6; }), "");
+  EXPECT_NE(with([](auto& p) { p.amplitude = 0; }), "");
+  EXPECT_NE(with([](auto& p) { p.amplitude = NAN; }), "");
+  EXPECT_NE(with([](auto& p) { p.hz = 0; }), "");
+  EXPECT_NE(with([](auto& p) { p.hz = 30; }), "");
+  EXPECT_NE(with([](auto& p) { p.seconds = 1.5; }), "");
+  EXPECT_NE(with([](auto& p) { p.limitMin = 2; }), "");
+}
+
+TEST(DeviceTest, StopFromAnotherThreadFadesOutAndEndsOnZero) {
+  fake = Fake{};
+  Library lib;
+  useFakes(lib);
+  DeviceTest test(lib, {4, 1, 2, 60, -1, 1});
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    test.stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const long accepted = test.run();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  EXPECT_TRUE(test.stopping());
+  EXPECT_LT(took, 4.0) << "a stop ends a 60 s test after its fade-out";
+  std::lock_guard<std::mutex> l(sentMutex);
+  ASSERT_EQ(static_cast<long>(fake.sent.size()), accepted);
+  ASSERT_GT(fake.sent.size(), 100u);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(axisOf(fake.sent.back(), k), 0.0f);
+  // The fade-out is gradual: no step between frames bigger than the sine
+  // itself can make in 2 ms at 2 Hz plus the fade (far below the amplitude).
+  float maxStep = 0, peak = 0;
+  for (std::size_t i = 1; i < fake.sent.size(); ++i) {
+    maxStep = std::max(maxStep, std::fabs(axisOf(fake.sent[i], 4) - axisOf(fake.sent[i - 1], 4)));
+    peak = std::max(peak, std::fabs(axisOf(fake.sent[i], 4)));
+    for (int k = 0; k < 6; ++k)
+      if (k != 4) {
+        ASSERT_EQ(axisOf(fake.sent[i], k), 0.0f);
+      }
+  }
+  EXPECT_GT(peak, 0.9f);
+  EXPECT_LT(maxStep, 0.2f);
+}
+
+// One tick's two records, built so that every value names its tick.
+void addTicks(std::vector<double>& calc, std::vector<double>& accel, int from, int to) {
+  for (int t = from; t < to; ++t) {
+    for (int c = 0; c < kCueCount; ++c) calc.push_back(t + c / 100.0);
+    for (int s = 0; s < kSlotCount; ++s) accel.push_back(t * 10.0 + s);
+  }
+}
+
+TEST(Recorder, PairsTheHistoriesTickByTickWhenOneRunsAhead) {
+  fake = Fake{};
+  fake.gameId = 1;
+  Library lib;
+  useFakes(lib);
+  const std::string path = ::testing::TempDir() + "rec.csv";
+  Recorder rec(lib);
+  std::string error;
+  ASSERT_TRUE(rec.open(path, error)) << error;
+  // Drain 1: 3 calculation records, 4 acceleration ones (a tick landed
+  // between the two getters). Drain 2: the lagging one and 2 more.
+  // Drain 3: a full history (150).
+  std::vector<double> c1, a1, c2, a2, c3, a3;
+  addTicks(c1, a1, 0, 3);
+  addTicks(c2, a2, 3, 6);
+  a1.insert(a1.end(), a2.begin(), a2.begin() + kSlotCount);
+  a2.erase(a2.begin(), a2.begin() + kSlotCount);
+  addTicks(c3, a3, 6, 156);
+  fake.calcBatches = {c1, c2, c3};
+  fake.accelBatches = {a1, a2, a3};
+  rec.drain();
+  EXPECT_EQ(rec.rows(), 3);
+  rec.drain();
+  EXPECT_EQ(rec.rows(), 6);
+  EXPECT_EQ(rec.overflows(), 0);
+  rec.drain();
+  EXPECT_EQ(rec.overflows(), 1) << "a full history may have lost ticks";
+  ASSERT_TRUE(rec.close());
+  EXPECT_EQ(rec.rows(), 156);
+
+  std::ifstream in(path);
+  std::string header;
+  std::getline(in, header);
+  std::string cues;
+  for (int c = 0; c < kCueCount; ++c) cues += ",cue" + std::to_string(c);
+  EXPECT_EQ(header, "tick,game_id,lateral_speed,lateral_accel,lateral_accel_g,longitu_speed" + cues);
+  std::string line;
+  int tick = 0;
+  while (std::getline(in, line)) {
+    std::vector<double> f;
+    std::size_t b = 0;
+    for (;;) {
+      const std::size_t c = line.find(',', b);
+      f.push_back(std::strtod(line.substr(b, c - b).c_str(), nullptr));
+      if (c == std::string::npos) break;
+      b = c + 1;
+    }
+    ASSERT_EQ(f.size(), 2u + 4 + kCueCount) << line;
+    EXPECT_EQ(f[0], tick);
+    EXPECT_EQ(f[1], 1);
+    EXPECT_EQ(f[2], tick * 10.0 + 1) << "slot 1 of the same tick";
+    EXPECT_EQ(f[5], tick * 10.0 + 4) << "slot 4 of the same tick";
+    EXPECT_FLOAT_EQ(f[6], tick);
+    EXPECT_FLOAT_EQ(f[6 + 22], tick + 0.22f);
+    ++tick;
+  }
+  EXPECT_EQ(tick, 156);
+}
+
+TEST(Plot, OnePathPerChannelWithAxesAndLegend) {
+  Recording rec;
+  rec.columns = {"tick", "game_id", "pitch_position", "cue0", "cue5"};
+  for (int t = 0; t < 5000; ++t)
+    rec.rows.push_back({double(t), 1, std::sin(t * 0.01) * 10, t * 0.001, t % 500 == 0 ? NAN : -1.0});
+  std::string svg, error;
+  ASSERT_TRUE(plotSvg(rec, {{"pitch_position", "cue5"}, "flight", 0.002}, svg, error)) << error;
+  const std::regex path("<path data-channel=\"([a-z_0-9]+)\"");
+  std::vector<std::string> drawn;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it)
+    drawn.push_back((*it)[1]);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"pitch_position", "cue5"}));
+  EXPECT_NE(svg.find(">time (s)<"), std::string::npos);
+  EXPECT_NE(svg.find("pitch_position (deg)"), std::string::npos);
+  EXPECT_NE(svg.find("cue5 pitch (rig units)"), std::string::npos);
+  EXPECT_NE(svg.find(">10<"), std::string::npos) << "time axis reaches 10 s";
+  EXPECT_LT(svg.size(), 200000u) << "5000 ticks are thinned to the plot's width";
+
+  EXPECT_FALSE(plotSvg(rec, {{"nosuch"}, "", 0.002}, svg, error));
+  EXPECT_EQ(error, "no channel 'nosuch' in the recording");
+  Recording empty;
+  empty.columns = rec.columns;
+  EXPECT_FALSE(plotSvg(empty, {}, svg, error));
+}
+
+TEST(Plot, MalformedRecordingsNameTheirLine) {
+  const std::string path = ::testing::TempDir() + "bad.csv";
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"tick,game_id,a\n0,1,2\n1,1\n", ":3: 2 fields, the header has 3"},
+      {"tick,game_id,a\n0,1,x\n", ":2: bad number 'x' in column a"},
+      {"time,a\n0,1\n", ":1: not a recording (the header must begin with tick)"},
+      {"", ": empty file"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.text;
+    Recording rec;
+    std::string error;
+    EXPECT_FALSE(readRecording(path, rec, error));
+    EXPECT_EQ(error, path + c.error);
+  }
+}
+
+}  // namespace
+}  // namespace vr::host
