@@ -1,7 +1,9 @@
 #include "platform/clock.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace vr::platform {
 
@@ -16,11 +18,35 @@ std::int64_t counterFrequency() { return 1000000000LL; }
 // Linux timers already have sub-millisecond resolution.
 void requestTimerResolution1ms() {}
 
-// Best effort: a lower nice value where the process may take it. Never
-// SCHED_FIFO; a spinning real-time thread can starve a two-core machine.
-void raiseProcessPriority() { (void)setpriority(PRIO_PROCESS, 0, -10); }
+void raiseProcessPriority() {}
 
-void raiseThreadPriority() {}
+namespace {
+
+bool setFifo(int priority) {
+  sched_param p{};
+  p.sched_priority = priority;
+  // Policy 0 on the calling thread: sched_setscheduler acts on one thread
+  // on Linux, whatever its name says.
+  return ::sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &p) == 0;
+}
+
+}  // namespace
+
+ThreadPriority raiseThreadPriority(bool realTime) {
+  if (realTime && setFifo(kLoopRealTimePriority)) return ThreadPriority::RealTime;
+  // Unprivileged but with a real-time limit (limits.conf rtprio): as high as
+  // it allows, up to our own priority.
+  rlimit limit{};
+  if (realTime && ::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+    const int allowed = limit.rlim_cur < static_cast<rlim_t>(kLoopRealTimePriority)
+                            ? static_cast<int>(limit.rlim_cur)
+                            : kLoopRealTimePriority;
+    if (setFifo(allowed)) return ThreadPriority::RealTime;
+  }
+  // PRIO_PROCESS with a thread id sets that thread's nice only.
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0) return ThreadPriority::Raised;
+  return ThreadPriority::Unchanged;
+}
 
 }  // namespace vr::platform
 
