@@ -1,5 +1,7 @@
 #include "tools/gamesim/game_table.h"
 
+#include "tools/gamesim/racing_encoders.h"
+
 namespace vr::gamesim {
 
 // In the engine's probe order.
@@ -8,21 +10,35 @@ const GameEntry gameTable[kGameEntries] = {
     {"dcs", 1, "DCS.exe", Telemetry::dcs, 4124},
     {"msfs2020", 2, "FlightSimulator.exe", Telemetry::msfs},
     {"msfs2024", 15, "FlightSimulator2024.exe", Telemetry::msfs},
-    {"assettocorsa", 3, nullptr, Telemetry::block, 0, "Local\\acpmf_graphics", 1320, 4, 2},
-    {"assettocorsaevo", 16, "AssettoCorsaEVO.exe", Telemetry::block, 0, "Local\\acpmf_physics", 712},
-    {"raceroom", 4, "RRRE64.exe", Telemetry::block, 0, "$R3E", 39320},
-    {"dirtrally2", 5, nullptr, Telemetry::udpBytes, 20778},
+    {.key = "assettocorsa", .gameId = 3, .exe = nullptr, .telemetry = Telemetry::block,
+     .blockName = "Local\\acpmf_graphics", .blockSize = 1320, .statusOffset = 4,
+     .statusValue = 2, .racing = &assettoCorsaEncoder},
+    {.key = "assettocorsaevo", .gameId = 16, .exe = "AssettoCorsaEVO.exe",
+     .telemetry = Telemetry::block, .blockName = "Local\\acpmf_physics", .blockSize = 712,
+     .racing = &assettoCorsaEvoEncoder},
+    {.key = "raceroom", .gameId = 4, .exe = "RRRE64.exe", .telemetry = Telemetry::block,
+     .blockName = "$R3E", .blockSize = 39320, .racing = &raceRoomEncoder},
+    {.key = "dirtrally2", .gameId = 5, .exe = nullptr, .telemetry = Telemetry::udpBytes,
+     .udpPort = 20778, .racing = &dirtRally2Encoder},
     {"condor2", 6, nullptr, Telemetry::condor, 55278},
-    {"f1", 7, "F1_24.exe", Telemetry::udpBytes, 20777},
+    {.key = "f1", .gameId = 7, .exe = "F1_24.exe", .telemetry = Telemetry::udpBytes,
+     .udpPort = 20777, .racing = &f1Encoder},
     {"nolimits2", 8, nullptr, Telemetry::nolimits2},
-    {"pcars2", 9, nullptr, Telemetry::block, 0, "$pcars2$", 20700},
-    {"iracing", 10, "iRacingSim64DX11.exe", Telemetry::block, 0, "Local\\IRSDKMemMapFileName",
-     1 << 20, -1, 0, "Local\\IRSDKDataValidEvent"},
-    {"wrc", 11, nullptr, Telemetry::udpBytes, 20788},
-    {"beamng", 12, nullptr, Telemetry::udpBytes, 4444},
-    {"lfs", 13, "LFS.exe", Telemetry::udpBytes, 4123},
-    {"rfactor2", 14, "rFactor2.exe", Telemetry::block, 0, "Local\\Vellorapid_rf2_data", 1888},
-    {"ets2", 17, "eurotrucks2.exe", Telemetry::block, 0, "SCSTelemetryExample", 177},
+    {.key = "pcars2", .gameId = 9, .exe = nullptr, .telemetry = Telemetry::block,
+     .blockName = "$pcars2$", .blockSize = 20700, .racing = &pcars2Encoder},
+    {.key = "iracing", .gameId = 10, .exe = "iRacingSim64DX11.exe", .telemetry = Telemetry::block,
+     .blockName = "Local\\IRSDKMemMapFileName", .blockSize = 1 << 20,
+     .eventName = "Local\\IRSDKDataValidEvent", .racing = &iracingEncoder},
+    {.key = "wrc", .gameId = 11, .exe = nullptr, .telemetry = Telemetry::udpBytes,
+     .udpPort = 20788, .racing = &wrcEncoder},
+    {.key = "beamng", .gameId = 12, .exe = nullptr, .telemetry = Telemetry::udpBytes,
+     .udpPort = 4444, .racing = &beamNgEncoder},
+    {.key = "lfs", .gameId = 13, .exe = "LFS.exe", .telemetry = Telemetry::udpBytes,
+     .udpPort = 4123, .racing = &lfsEncoder},
+    {.key = "rfactor2", .gameId = 14, .exe = "rFactor2.exe", .telemetry = Telemetry::block,
+     .blockName = "Local\\Vellorapid_rf2_data", .blockSize = 1888, .racing = &rfactor2Encoder},
+    {.key = "ets2", .gameId = 17, .exe = "eurotrucks2.exe", .telemetry = Telemetry::block,
+     .blockName = "SCSTelemetryExample", .blockSize = 177, .racing = &truckSimEncoder},
 };
 
 const GameEntry* findGame(const std::string& keyOrExe) {

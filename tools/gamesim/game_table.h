@@ -8,13 +8,15 @@
 
 namespace vr::gamesim {
 
+struct RacingEncoder;
+
 enum class Telemetry {
   xplane,     // DATA datagrams from the flight script
   dcs,        // the DCS export's text line from the flight script
   condor,     // Condor 2 key=value lines from the flight script
   msfs,       // the SimConnect double's channel, records from the flight script
-  udpBytes,   // datagrams of fixed content (racing games: detection only)
-  block,      // a shared-memory block (racing games: detection only)
+  udpBytes,   // racing games' datagrams: the lap or a recording through `racing`
+  block,      // racing games' shared-memory blocks, likewise
   nolimits2,  // the telemetry server on 127.0.0.1:15151
 };
 
@@ -29,6 +31,9 @@ struct GameEntry {
   std::int32_t statusOffset = -1;  // a 32-bit value to set in the block
   std::int32_t statusValue = 0;
   const char* eventName = nullptr;  // a named event to create as well
+  // A racing game's telemetry (racing_encoders.h); its blocks replace
+  // blockName. Null: a stream of zeros or a zeroed block, detection only.
+  const RacingEncoder* racing = nullptr;
 };
 
 inline constexpr int kGameEntries = 18;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sources/game_source_set.h"
+#include "sources/simconnect_reader.h"
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/game_table.h"
 #include "tools/gamesim/gamesim_process.h"
@@ -112,7 +113,7 @@ TEST(GamesimEndToEnd, MsfsLandsThroughTheSimConnectDouble) {
   while (Clock::now() < end && !sawLanding) {
     ++calls;
     if (set.readGameData()) ++fresh;
-    const int ground = set.msfs2020.groundState;
+    const int ground = set.reader(sources::kMsfs2020).groundState;
     if (ground == 0) sawAir = true;
     if (sawAir && ground == 1) sawLanding = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -126,7 +127,7 @@ TEST(GamesimEndToEnd, MsfsLandsThroughTheSimConnectDouble) {
   // and reports nothing new from then on.
   EXPECT_TRUE(sim.stop());
   readFor(set, 0.3);
-  EXPECT_FALSE(set.msfs2020.hasConnection());
+  EXPECT_FALSE(set.readerAs<sources::SimConnectReader>(sources::kMsfs2020).hasConnection());
   EXPECT_EQ(readFor(set, 0.2), 0);
   EXPECT_TRUE(set.resetGame());
 }

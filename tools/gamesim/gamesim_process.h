@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -16,9 +17,10 @@ namespace vr::gamesim {
 
 class GameSimProcess {
  public:
-  // key: gamesim's --game; start: seconds into the scripted flight.
+  // key: gamesim's --game; start: seconds into the scripted flight or lap;
+  // extra: more options ("--hold", "--replay", FILE ...).
   GameSimProcess(const std::string& gamesimExe, const std::string& key, const std::string& exeName,
-                 double start)
+                 double start, const std::vector<std::string>& extra = {})
       : exe_(exeName) {
     namespace fs = std::filesystem;
     const fs::path self = platform::selfExecutablePath();
@@ -29,10 +31,11 @@ class GameSimProcess {
     fs::copy_file(self.parent_path() / gamesimExe, exe, fs::copy_options::overwrite_existing);
     stopFile_ = dir_ / "stop";
     const fs::path ready = dir_ / "ready";
-    started_ = platform::spawnProcess({exe.string(), "--game", key, "--seconds", "0", "--start",
-                                       std::to_string(start), "--quiet", "--stop-file",
-                                       stopFile_.string(), "--ready-file", ready.string()},
-                                      child_);
+    std::vector<std::string> argv = {exe.string(), "--game", key, "--seconds", "0", "--start",
+                                     std::to_string(start), "--quiet", "--stop-file",
+                                     stopFile_.string(), "--ready-file", ready.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    started_ = platform::spawnProcess(argv, child_);
     for (int i = 0; started_ && i < 500 && !fs::exists(ready); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -45,6 +48,8 @@ class GameSimProcess {
   GameSimProcess& operator=(const GameSimProcess&) = delete;
 
   bool running() const { return started_ && platform::processRunning(exe_); }
+  // Its private folder (removed with it).
+  const std::filesystem::path& dir() const { return dir_; }
 
   // Asks gamesim to end and waits for it; true when it ended by itself.
   bool stop() {

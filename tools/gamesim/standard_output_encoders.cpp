@@ -1,0 +1,122 @@
+#include "tools/gamesim/standard_output_encoders.h"
+
+#include <cmath>
+
+namespace vr::gamesim {
+
+namespace {
+
+using namespace base;
+
+constexpr double kG = 9.80665;
+
+Datagram& next(std::vector<Datagram>& out, std::size_t size) {
+  out.emplace_back(size, 0);
+  return out.back();
+}
+
+struct Vec {
+  double x, y, z;
+};
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+void put(std::span<std::uint8_t> b, std::size_t at, Vec v) {
+  putF32(b, at, v.x);
+  putF32(b, at + 4, v.y);
+  putF32(b, at + 8, v.z);
+}
+
+// DiRT Rally 2 standard output: the car's forward and lateral axes in the
+// game's world (y up) for the lap's attitude, the velocity along them, the
+// two g-forces. The engine forms the rates and the vertical acceleration
+// from successive datagrams itself.
+void dirtRally2Standard(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
+  const double* v = c.values;
+  std::span<std::uint8_t> b = next(out, 264);
+  const double h = -degToRad(v[yaw_position]), p = degToRad(v[pitch_position]),
+               r = degToRad(v[roll_position]);
+  const Vec forward{std::cos(p) * std::sin(h), std::sin(p), std::cos(p) * std::cos(h)};
+  const Vec level{-std::cos(h), 0, std::sin(h)};  // lateral before the roll
+  const Vec up0 = cross(level, forward);
+  const Vec lateral = std::cos(r) * level + std::sin(r) * up0;
+  const Vec up = cross(lateral, forward);
+  const Vec velocity =
+      v[lateral_speed] * lateral + v[longitu_speed] * forward + v[vertica_speed] * up;
+  putF32(b, 0, frame / 60.0);  // run time
+  putF32(b, 28, v[speed]);
+  put(b, 32, velocity);
+  put(b, 44, lateral);
+  put(b, 56, forward);
+  putF32(b, 136, -v[lateral_accel] / kG);
+  putF32(b, 140, v[longitu_accel] / kG);
+  putF32(b, 148, v[rpm] / 10);
+  putF32(b, 252, 800.0);  // max rpm / 10
+  putF32(b, 256, 90.0);   // idle rpm / 10
+  putF32(b, 260, 6);      // gears
+}
+
+// The 29-byte header of F1 25: format 2025, game year 25, the player in
+// car 0.
+void f1_25Header(std::span<std::uint8_t> b, std::uint8_t packetId, std::uint32_t frame) {
+  b[0] = 2025 & 0xff;
+  b[1] = 2025 >> 8;
+  b[2] = 25;  // game year
+  b[3] = 1;   // version 1.0
+  b[5] = 1;   // packet version
+  b[6] = packetId;
+  putF32(b, 15, frame / 60.0);  // session time
+  putI32(b, 19, static_cast<std::int32_t>(frame));
+  putI32(b, 23, static_cast<std::int32_t>(frame));
+  b[27] = 0;    // player car index
+  b[28] = 255;  // no second player
+}
+
+void f1_25(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
+  const double* v = c.values;
+  std::span<std::uint8_t> m = next(out, 1349);
+  f1_25Header(m, 0, frame);
+  constexpr std::size_t car = 29;
+  putF32(m, car + 36, -v[lateral_accel] / kG);
+  putF32(m, car + 40, v[longitu_accel] / kG);
+  putF32(m, car + 44, -v[vertica_accel] / kG);
+  putF32(m, car + 48, degToRad(wrapDeg(v[yaw_position])));
+  putF32(m, car + 52, degToRad(v[pitch_position]));
+  putF32(m, car + 56, degToRad(v[roll_position]));
+  // F1 24's 237 bytes, then chassis pitch, camber x4 and camber gain x4.
+  std::span<std::uint8_t> x = next(out, 273);
+  f1_25Header(x, 13, frame);
+  putF32(x, 173, -degToRad(v[roll_speed]));
+  putF32(x, 177, -degToRad(v[pitch_speed]));
+  putF32(x, 181, -degToRad(v[yaw_speed]));
+  putF32(x, 237, degToRad(v[pitch_position]));  // chassis pitch
+  for (int w = 0; w < 4; ++w) putF32(x, 241 + 4 * w, degToRad(-1.5));  // camber
+}
+
+// Forza's Dash packet while racing: the sled part in the car's frame (x
+// right, y up, z forward), angles and rates turning by that frame's own
+// sense (pitch about x is nose down), then dashboard fields left at 0.
+void forza(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
+  const double* v = c.values;
+  std::span<std::uint8_t> b = next(out, kForzaDashLength);
+  putI32(b, 0, 1);  // IsRaceOn
+  putI32(b, 4, static_cast<std::int32_t>(frame * 1000ull / 60));
+  putF32(b, 8, 8000);  // max rpm
+  putF32(b, 12, 900);  // idle rpm
+  putF32(b, 16, v[rpm]);
+  put(b, 20, {v[lateral_accel], v[vertica_accel], v[longitu_accel]});
+  put(b, 32, {v[lateral_speed], v[vertica_speed], v[longitu_speed]});
+  put(b, 44, {-degToRad(v[pitch_speed]), degToRad(v[yaw_speed]), degToRad(v[roll_speed])});
+  put(b, 56, {degToRad(wrapDeg(v[yaw_position])), -degToRad(v[pitch_position]),
+              degToRad(v[roll_position])});
+}
+
+}  // namespace
+
+const RacingEncoder dirtRally2StandardEncoder{.datagrams = dirtRally2Standard,
+                                              .carried = kAngles | kSpeeds | kCarSpeed};
+const RacingEncoder f1_25Encoder{.datagrams = f1_25, .carried = kAngles | kAccels | kRates};
+const RacingEncoder forzaEncoder{.datagrams = forza,
+                                 .carried = kAngles | kAccels | kSpeeds | kRates};
+
+}  // namespace vr::gamesim
