@@ -1,6 +1,7 @@
 // fan_peer: a wind-fan controller on the far end of a pty, for the tests.
 //
 //   fan_peer DIR COMn
+//   fan_peer --help | --version
 //
 // Opens a pty and points the link DIR/COMn at its slave (natively the port
 // directory, under Wine the target of the COMn Ports entry). Every byte the
@@ -95,11 +96,40 @@ void closePty(Pty& pty, const std::string& link) {
   pty = Pty{};
 }
 
+void help() {
+  std::printf(
+      "usage: fan_peer DIR COMn\n"
+      "       fan_peer --help | --version\n"
+      "\n"
+      "A wind-fan controller on a pty: points the link DIR/COMn at a new pty,\n"
+      "appends every byte the fan port receives to DIR/fanlog-COMn as\n"
+      "\"<hex byte> <ms>\", keeps the line settings in DIR/fanline-COMn and writes\n"
+      "DIR/fanpeer.ready with its pid once the port is up. A file\n"
+      "DIR/fanpeer-cmd-COMn holding \"vanish MS\" takes the port away for MS ms.\n"
+      "Ends on SIGTERM or SIGINT.\n"
+      "Exit status: 0 done, 1 failure, 2 bad usage.\n");
+}
+
+// Bad usage: one line saying why, status 2.
+int badUsage(const std::string& reason) {
+  std::fprintf(stderr, "fan_peer: %s (see fan_peer --help)\n", reason.c_str());
+  return 2;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: fan_peer DIR COMn\n");
-    return 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      help();
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("fan_peer %s\n", VR_VERSION);
+      return 0;
+    }
+    if (a.rfind("-", 0) == 0) return badUsage("unknown option \"" + a + "\"");
   }
+  if (argc != 3) return badUsage("needs a folder and a port name: fan_peer DIR COMn");
   const std::string dir = argv[1], name = argv[2];
   signal(SIGTERM, [](int) { stopRequested = 1; });
   signal(SIGINT, [](int) { stopRequested = 1; });
@@ -109,11 +139,17 @@ int main(int argc, char** argv) {
   unlink(cmdPath.c_str());
   unlink(gonePath.c_str());
   Pty pty;
-  if (!openPty(pty, link)) return 1;
+  if (!openPty(pty, link)) {
+    std::fprintf(stderr, "fan_peer: cannot put a pty up at %s\n", link.c_str());
+    return 1;
+  }
   const std::string logPath = dir + "/fanlog-" + name;
   const std::string linePath = dir + "/fanline-" + name;
   FILE* log = std::fopen(logPath.c_str(), "w");
-  if (!log) return 1;
+  if (!log) {
+    std::fprintf(stderr, "fan_peer: cannot write %s\n", logPath.c_str());
+    return 1;
+  }
   std::string line = lineText(pty.slave);
   writeFile(linePath, line);
   writeFile(dir + "/fanpeer.ready", std::to_string(getpid()) + "\n");

@@ -1,6 +1,7 @@
 // rigsim: a motion controller on the far end of a pty.
 //
 //   rigsim --dir DIR --port COM7[:option,...] [--port ...] [--quiet]
+//   rigsim --help | --version
 //
 // For each port it opens a pty and points the link DIR/COMn at its slave;
 // the link opens it as COMn (natively through VELLORAPID_PORT_DIR=DIR, under
@@ -42,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -366,6 +368,36 @@ void consume(Port& p) {
 
 void onSignal(int) { stopRequested = 1; }
 
+void help() {
+  std::printf(
+      "usage: rigsim --dir DIR --port COMn[:option,...] [--port ...] [--quiet]\n"
+      "       rigsim --help | --version\n"
+      "\n"
+      "A motion controller on a pty: for each --port it points the link DIR/COMn at\n"
+      "a new pty (natively the engine finds it with VELLORAPID_PORT_DIR=DIR, under\n"
+      "Wine through a Ports registry entry to that link), answers the identification,\n"
+      "checks the CRC-16/ARC of every frame and decodes the controller frames.\n"
+      "\n"
+      "Port options:\n"
+      "  id=VID_1A86&PID_7523   the port's USB identity (writes DIR/COMn.id)\n"
+      "  reply=1|2|none         identification reply value (default 1)\n"
+      "  crc                    reply with its check value instead of 0A 0D\n"
+      "  delay=MS               answer each request MS after it arrived\n"
+      "  garbage=N              N stray bytes before each reply\n"
+      "  stale=N                N stray bytes waiting before anyone opens the port\n"
+      "  --quiet                no log lines\n"
+      "\n"
+      "It writes DIR/rigsim.ready once the ports are up and ends on SIGTERM or\n"
+      "SIGINT, or when the process that started it has gone.\n"
+      "Exit status: 0 done, 1 failure, 2 bad usage.\n");
+}
+
+// Bad usage: one line saying why, status 2.
+int badUsage(const std::string& reason) {
+  std::fprintf(stderr, "rigsim: %s (see rigsim --help)\n", reason.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,31 +405,43 @@ int main(int argc, char** argv) {
   std::vector<Port> ports;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--dir" && i + 1 < argc) {
+    const bool more = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      help();
+      return 0;
+    } else if (a == "--version") {
+      std::printf("rigsim %s\n", VR_VERSION);
+      return 0;
+    } else if (a == "--dir") {
+      if (!more) return badUsage("--dir needs a folder");
       dir = argv[++i];
     } else if (a == "--quiet") {
       quiet = true;
-    } else if (a == "--port" && i + 1 < argc) {
+    } else if (a == "--port") {
+      if (!more) return badUsage("--port needs COMn[:options]");
       std::string spec = argv[++i];
       Port p;
       const auto colon = spec.find(':');
       p.name = spec.substr(0, colon);
+      if (p.name.empty()) return badUsage("--port needs a port name, as in COM7");
       std::stringstream opts(colon == std::string::npos ? "" : spec.substr(colon + 1));
       for (std::string opt; std::getline(opts, opt, ',');) {
+        const bool known = opt.rfind("id=", 0) == 0 || opt.rfind("stale=", 0) == 0 ||
+                           opt.rfind("reply=", 0) == 0 || opt == "crc" || opt == "crc=1" ||
+                           opt == "crc=0" || opt.rfind("delay=", 0) == 0 ||
+                           opt.rfind("garbage=", 0) == 0;
+        if (!known) return badUsage("unknown port option \"" + opt + "\"");
         if (opt.rfind("id=", 0) == 0) p.id = opt.substr(3);
         else if (opt.rfind("stale=", 0) == 0) p.stale = std::atoi(opt.c_str() + 6);
         else applyOption(p.reply, opt);
       }
       ports.push_back(p);
     } else {
-      std::fprintf(stderr, "usage: rigsim --dir DIR --port COMn[:options] ...\n");
-      return 2;
+      return badUsage("unknown option \"" + a + "\"");
     }
   }
-  if (dir.empty() || ports.empty()) {
-    std::fprintf(stderr, "usage: rigsim --dir DIR --port COMn[:options] ...\n");
-    return 2;
-  }
+  if (dir.empty()) return badUsage("--dir is needed");
+  if (ports.empty()) return badUsage("at least one --port is needed");
   signal(SIGTERM, onSignal);
   signal(SIGINT, onSignal);
   signal(SIGPIPE, SIG_IGN);
@@ -407,7 +451,8 @@ int main(int argc, char** argv) {
     ::unlink(p.controlFile().c_str());
     if (!p.id.empty()) std::ofstream(p.link() + ".id") << "USB\\" << p.id << "&REV_0254\nUSB\\" << p.id << "\n";
     if (!openPty(p)) {
-      std::perror("rigsim: pty");
+      std::fprintf(stderr, "rigsim: cannot put %s up at %s: %s\n", p.name.c_str(), p.link().c_str(),
+                   std::strerror(errno));
       return 1;
     }
   }
