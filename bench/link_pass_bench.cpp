@@ -14,31 +14,34 @@
 #include "link/chunking.h"
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
-#include "link/serial_port.h"
+#include "link/controller_port.h"
 
 namespace {
 
 using namespace vr::link;
 
+// The link the benchmark drives, as the interface loop would.
+LinkState linkState;
+
 std::uint8_t controllerFrame[36] = {0xFC, 0xFC};
 
 void drain() {
   std::uint8_t buffer[kHostMessageMax];
-  while (readMessage(buffer) > 0) {
+  while (readMessage(linkState, buffer) > 0) {
   }
-  controllerRxQueue.clear();
+  linkState.controllerRxQueue.clear();
 }
 
 // The per-tick case: one controller frame per pass, nothing to read.
 void BM_IdentifiedPass(benchmark::State& state) {
-  ChunkAssembler assembler(&controllerRxQueue);
+  ChunkAssembler assembler(&linkState.controllerRxQueue);
   controllerFrame[34] = 0x0A;
   controllerFrame[35] = 0x0D;
   for (auto _ : state) {
-    sendMessage(controllerFrame, 36);
-    if (!runIdentifiedPass(assembler)) {
+    sendMessage(linkState, controllerFrame, 36);
+    if (!runIdentifiedPass(linkState, assembler)) {
       state.SkipWithError("the port failed");
       break;
     }
@@ -50,7 +53,7 @@ BENCHMARK(BM_IdentifiedPass);
 // A pass that also writes the raw auto message and finds rigsim's reply
 // frames waiting to be read and parsed (one report asked for per pass).
 void BM_IdentifiedPassWithRepliesAndAuto(benchmark::State& state) {
-  ChunkAssembler assembler(&controllerRxQueue);
+  ChunkAssembler assembler(&linkState.controllerRxQueue);
   const std::string report = "report";
   std::uint8_t ask[12] = {0xFE, 0xFE, 6, 0};
   std::copy(report.begin(), report.end(), ask + 4);
@@ -59,10 +62,10 @@ void BM_IdentifiedPassWithRepliesAndAuto(benchmark::State& state) {
   const std::uint8_t autoText[] = "AUTOMESSAGE\n\r";
   std::int64_t passes = 0;
   for (auto _ : state) {
-    sendMessage(controllerFrame, 36);
-    sendMessage(ask, 12);
-    if (autoTxQueue.empty()) autoMessage(autoText);
-    if (!runIdentifiedPass(assembler)) {
+    sendMessage(linkState, controllerFrame, 36);
+    sendMessage(linkState, ask, 12);
+    if (linkState.autoTxQueue.empty()) autoMessage(linkState, autoText);
+    if (!runIdentifiedPass(linkState, assembler)) {
       state.SkipWithError("the port failed");
       break;
     }
@@ -76,15 +79,15 @@ BENCHMARK(BM_IdentifiedPassWithRepliesAndAuto);
 
 int main(int argc, char** argv) {
   // sendMessage needs a link thread; the benchmark plays the loop.
-  interfaceThreadRunning = true;
-  if (!openLinkPort(7)) {
+  linkState.interfaceThreadRunning = true;
+  if (!openLinkPort(linkState, 7)) {
     std::fprintf(stderr, "no port COM7: run through tests/with_rigsim.sh with rigsim on COM7\n");
     return 1;
   }
-  portIdentified = true;
+  linkState.portIdentified = true;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  closeLinkPort();
+  closeLinkPort(linkState);
   return 0;
 }

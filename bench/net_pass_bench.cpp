@@ -27,6 +27,9 @@
 namespace {
 
 using vr::link::Message;
+
+// The link the passes work on.
+vr::link::LinkState linkState;
 constexpr std::uint16_t kSinkPort = 53297;
 constexpr std::uint16_t kListenPort = 53298;
 
@@ -68,8 +71,8 @@ void runSender(benchmark::State& state, const Message& message) {
   for (auto _ : state) {
     // As sendMessagemmf queues it on the game-source thread: copied into a
     // slot that keeps its storage.
-    vr::link::networkTxQueue.pushCopyIfBelow(message, 150);
-    vr::net::sendQueuedMessages(sender, scratch);
+    linkState.networkTxQueue.pushCopyIfBelow(message, 150);
+    vr::net::sendQueuedMessages(linkState, sender, scratch);
   }
   reportAllocs(state, before);
 }
@@ -89,7 +92,7 @@ void BM_SenderPassChunked1206(benchmark::State& state) {
 BENCHMARK(BM_SenderPassChunked1206);
 
 void BM_ListenPassOneStatusFrame(benchmark::State& state) {
-  vr::net::listenPort = kListenPort;
+  linkState.listenPort = kListenPort;
   vr::sources::UdpReceiver receiver;
   if (!receiver.open(kListenPort)) {
     state.SkipWithError("listen port busy");
@@ -101,7 +104,7 @@ void BM_ListenPassOneStatusFrame(benchmark::State& state) {
   status[0] = status[1] = 0xF8;
   for (int i = 2; i < 36; ++i) status[i] = static_cast<std::uint8_t>(i);
   vr::link::sealMessage(status);
-  vr::link::ChunkAssembler assembler(&vr::link::networkRxQueue);
+  vr::link::ChunkAssembler assembler(&linkState.networkRxQueue);
   std::vector<std::uint8_t> datagram;
   datagram.reserve(vr::sources::kReceiveBufferSize);
   Message taken;
@@ -113,9 +116,9 @@ void BM_ListenPassOneStatusFrame(benchmark::State& state) {
     vr::platform::sendDatagram(out, vr::platform::kLoopbackAddress, kListenPort, status.data(), 38);
     state.ResumeTiming();
     if (vr::net::receiveDatagram(receiver, datagram) &&
-        vr::link::parseFrames(datagram, vr::link::networkRxQueue, assembler))
+        vr::link::parseFrames(datagram, linkState.networkRxQueue, assembler).accepted)
       ++accepted;
-    vr::link::networkRxQueue.takeFront(taken);
+    linkState.networkRxQueue.takeFront(taken);
   }
   reportAllocs(state, before);
   state.counters["accepted"] = benchmark::Counter(static_cast<double>(accepted), benchmark::Counter::kAvgIterations);

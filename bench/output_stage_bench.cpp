@@ -12,7 +12,7 @@
 #include "cueing/rig_pose.h"
 #include "engine/motion_engine.h"
 #include "link/controller_frame.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "bench/allocation_counter.h"
 
@@ -65,16 +65,16 @@ void BM_EngineOutputStage(benchmark::State& state) {
   vr::cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, true);
   vr::cueing::setRigDofLimit(e.rigLimits, 0, -0.1, 0.1);
   for (int i = 0; i < 23; ++i) e.gameSources.data.cueOutput[i] = 0.01 * i;
-  vr::link::interfaceThreadRunning = true;
+  vr::link::processLinkState().interfaceThreadRunning = true;
   vr::link::Message out;
   const long long before = vr::bench::allocationCount();
   for (auto _ : state) {
     e.sendControllerFrame();
-    vr::link::controllerTxQueue.takeFront(out);
-    vr::link::networkTxQueue.takeFront(out);
+    vr::link::processLinkState().controllerTxQueue.takeFront(out);
+    vr::link::processLinkState().networkTxQueue.takeFront(out);
   }
   reportAllocs(state, before);
-  vr::link::interfaceThreadRunning = false;
+  vr::link::processLinkState().interfaceThreadRunning = false;
   vr::cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, false);
 }
 BENCHMARK(BM_EngineOutputStage);

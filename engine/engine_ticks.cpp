@@ -39,7 +39,8 @@ void MotionEngine::sendControllerFrame() {
   link::RigAxisLimit limits[link::kFrameRigAxes];
   for (int i = 0; i < link::kFrameRigAxes; ++i) limits[i] = {rigLimits[i].min.load(), rigLimits[i].max.load()};
   link::buildControllerFrame(gameSources.data.cueOutput, limits, controllerFrame);
-  (void)link::sendMessage(controllerFrame, static_cast<std::int32_t>(sizeof controllerFrame));
+  (void)link::sendMessage(link::processLinkState(), controllerFrame,
+                          static_cast<std::int32_t>(sizeof controllerFrame));
   cueing::writeRigPose(rigPose, motionCancelActive, gameSources.data.cueOutput);
   // Profile 0's axis-21 switch gates the wind, whichever profile is active.
   wind::updateWindOutput(windOutput, gameSources.data.cueOutput[link::kFrameWindAxis], profileAir.activeAxes[21]);

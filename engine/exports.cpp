@@ -11,6 +11,7 @@
 #include "include/vellorapid.h"
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
+#include "link/link_state.h"
 #include "wind/wind_output.h"
 #include "net/listen_thread.h"
 #include "net/multicast_sender.h"
@@ -37,6 +38,10 @@ void guarded(F&& f) noexcept {
 }
 
 MotionEngine& engine() { return MotionEngine::instance(); }
+
+// The process-wide controller link, which the link and network exports work
+// on; built at load, never by the engine.
+vr::link::LinkState& linkState() { return vr::link::processLinkState(); }
 
 }  // namespace
 
@@ -115,67 +120,67 @@ double getMotionDataTimeFrame(void) {
 // ---- controller link: host messages (process-wide link state, never the engine)
 
 int sendMessagemmf(const unsigned char* data, int count) {
-  return guarded(-1, [&] { return vr::link::sendMessage(data, count); });
+  return guarded(-1, [&] { return vr::link::sendMessage(linkState(), data, count); });
 }
 
 int autoMessagemmf(const char* text) {
-  return guarded(0, [&] { return vr::link::autoMessage(reinterpret_cast<const unsigned char*>(text)); });
+  return guarded(0, [&] { return vr::link::autoMessage(linkState(), reinterpret_cast<const unsigned char*>(text)); });
 }
 
 int readMessagemmf(unsigned char* buffer4096) {
-  return guarded(0, [&] { return vr::link::readMessage(buffer4096); });
+  return guarded(0, [&] { return vr::link::readMessage(linkState(), buffer4096); });
 }
 
 int newMessagemmf(void) {
-  return guarded(0, [] { return vr::link::newMessage(); });
+  return guarded(0, [] { return vr::link::newMessage(linkState()); });
 }
 
 int isConnected(void) {
-  return guarded(0, [] { return vr::link::isConnected(); });
+  return guarded(0, [] { return vr::link::isConnected(linkState()); });
 }
 
 // ---- controller link: the interface loop (runs on the calling host thread)
 
 int startMMFtoSerial_Thread(void) {
-  return guarded(1, [] { return vr::link::startInterface(); });
+  return guarded(1, [] { return vr::link::startInterface(linkState()); });
 }
 
 void stopMMFtoSerial_Thread(void) {
-  guarded([] { vr::link::stopInterface(); });
+  guarded([] { vr::link::stopInterface(linkState()); });
 }
 
 int pauseInterface(void) {
-  return guarded(1, [] { return vr::link::pauseInterface(); });
+  return guarded(1, [] { return vr::link::pauseInterface(linkState()); });
 }
 
 int resumeInterface(void) {
-  return guarded(0, [] { return vr::link::resumeInterface(); });
+  return guarded(0, [] { return vr::link::resumeInterface(linkState()); });
 }
 
 int isInterfaceRunning(void) {
-  return guarded(0, [] { return vr::link::isInterfaceRunning(); });
+  return guarded(0, [] { return vr::link::isInterfaceRunning(linkState()); });
 }
 
 int enableAutoconnect(void) {
-  return guarded(1, [] { return vr::link::enableAutoconnect(); });
+  return guarded(1, [] { return vr::link::enableAutoconnect(linkState()); });
 }
 
 int disableAutoconnect(void) {
-  return guarded(1, [] { return vr::link::disableAutoconnect(); });
+  return guarded(1, [] { return vr::link::disableAutoconnect(linkState()); });
 }
 
 int setStandartPort(const char* port) {
-  return guarded(0, [&] { return vr::link::setStandartPort(port); });
+  return guarded(0, [&] { return vr::link::setStandartPort(linkState(), port); });
 }
 
 double getOutputTimeFrame(void) {
-  return guarded(0.0, [] { return vr::link::getOutputTimeFrame(); });
+  return guarded(0.0, [] { return vr::link::getOutputTimeFrame(linkState()); });
 }
 
 // ---- network services (process-wide link state, never the engine)
 
 void setUDPport(uint16_t port) {
-  guarded([&] { vr::net::setUDPport(port); });
+  guarded([&] { vr::net::setUDPport(linkState(), port); });
 }
 
 // A thread the system refuses to create is logged here: the exception must
@@ -183,7 +188,7 @@ void setUDPport(uint16_t port) {
 void startUPDListenThread(void) {
   guarded([] {
     try {
-      vr::net::startListenThread();
+      vr::net::startListenThread(linkState());
     } catch (const std::system_error&) {
       vr::base::ErrorLog log;
       log.error("Unable to create the UDP listen thread: resource temporarily unavailable");
@@ -198,7 +203,7 @@ void setMulticastAddr(const char* address) {
 void startUPDMulticastSenderThread(void) {
   guarded([] {
     try {
-      vr::net::startMulticastSenderThread();
+      vr::net::startMulticastSenderThread(linkState());
     } catch (const std::system_error&) {
       vr::base::ErrorLog log;
       log.error("Unable to create the multicast sender thread: resource temporarily unavailable");

@@ -62,7 +62,7 @@ void roundTrip(const std::uint8_t* data, std::size_t size) {
 
   MessageQueue queue;
   ChunkAssembler assembler(&queue);
-  const bool accepted = vr::link::parseFrames(wire, queue, assembler);
+  const bool accepted = vr::link::parseFrames(wire, queue, assembler).accepted;
   // Up to 500 bytes the message goes whole and parses as one FA FA frame,
   // whose payload is a chunk only if the data happens to look like one:
   // nothing to compare. Longer ones come back rebuilt from their chunks.

@@ -116,7 +116,7 @@ TEST(SendFrame, MessageNumberWrapsThroughZeroAndStillAssembles) {
   MessageQueue queue;
   ChunkAssembler assembler(&queue);
   Bytes stream = concat({rec.sent[0], rec.sent[1], rec.sent[2], rec.sent[3]});
-  EXPECT_TRUE(parseFrames(stream, queue, assembler));
+  EXPECT_TRUE(parseFrames(stream, queue, assembler).accepted);
   const Bytes expected = [] {
     Bytes m = longMessage(600);
     return rebuilt(Bytes(m.begin() + 4, m.end() - 2));
@@ -154,7 +154,7 @@ TEST(ChunkAssembler, RebuildsOutOfOrderAndRepeatedChunks) {
   MessageQueue queue;
   ChunkAssembler assembler(&queue);
   Bytes stream = concat({rec.sent[1], rec.sent[0], rec.sent[1], rec.sent[2]});
-  EXPECT_TRUE(parseFrames(stream, queue, assembler));
+  EXPECT_TRUE(parseFrames(stream, queue, assembler).accepted);
   ASSERT_EQ(queue.size(), 1u);
   Message got;
   queue.takeFront(got);

@@ -1,7 +1,6 @@
 #include "link/frame_codec.h"
 
 #include "link/crc16.h"
-#include "link/link_flags.h"
 
 namespace vr::link {
 namespace {
@@ -33,18 +32,17 @@ void store(const std::uint8_t* frame, std::size_t length, MessageQueue& queue) {
 }
 
 // A version report is type 2 with the version in bytes 4 (minor) and 5
-// (major), each read as a signed byte; 3.28 is the first controller firmware
-// that checks the auto messages it receives.
-void applyVersionRule(const std::uint8_t* frame) {
-  if (peerCrcCapable.load(std::memory_order_relaxed) != 0 || frame[2] != 2) return;
-  const int version = static_cast<std::int8_t>(frame[5]) * 100 + static_cast<std::int8_t>(frame[4]);
-  if (version >= 328) peerCrcCapable.store(1);
+// (major), each read as a signed byte.
+void noteVersion(const std::uint8_t* frame, FrameParse& result) {
+  if (frame[2] != 2) return;
+  const std::int32_t version = static_cast<std::int8_t>(frame[5]) * 100 + static_cast<std::int8_t>(frame[4]);
+  if (!result.peerVersion || version > *result.peerVersion) result.peerVersion = version;
 }
 
 }  // namespace
 
-bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAssembler& assembler) {
-  bool accepted = false;
+FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAssembler& assembler) {
+  FrameParse result;
   const std::uint8_t* const bytes = buffer.data();
   const std::size_t size = buffer.size();
   // Frames are cut at `pos` and the consumed prefix is erased once at the
@@ -58,8 +56,8 @@ bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAs
       if (header == 0xF9) {
         if (isLineEnd(frame + 6) || checkMatches(frame, 6)) {
           store(frame, kShortLength, queue);
-          applyVersionRule(frame);
-          accepted = true;
+          noteVersion(frame, result);
+          result.accepted = true;
           pos += kShortLength;
           continue;
         }
@@ -69,7 +67,7 @@ bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAs
         if (available < length) break;  // wait for the rest
         if ((literalAllowed && isLineEnd(frame + length - 2)) || checkMatches(frame, length - 2)) {
           store(frame, length, queue);
-          accepted = true;
+          result.accepted = true;
           pos += length;
           continue;
         }
@@ -83,7 +81,7 @@ bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAs
           } else {
             assembler.addPayload({frame + 4, payload});
           }
-          accepted = true;
+          result.accepted = true;
           pos += length;
           continue;
         }
@@ -92,7 +90,7 @@ bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAs
     ++pos;  // no frame starts here
   }
   buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
-  return accepted;
+  return result;
 }
 
 bool sealMessage(std::span<std::uint8_t> message) {

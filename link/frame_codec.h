@@ -13,6 +13,7 @@
 // stores has its check position replaced by 0A 0D, so every received message
 // ends in line feed, carriage return.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,27 +22,36 @@
 
 namespace vr::link {
 
+// What one parseFrames call found.
+struct FrameParse {
+  // At least one frame was accepted.
+  bool accepted = false;
+  // The highest version an accepted F9 F9 version report gave (type 2;
+  // minor in byte 4, major in byte 5, each read as a signed byte:
+  // major * 100 + minor), or none when no report came.
+  std::optional<std::int32_t> peerVersion;
+};
+
 // Cuts frames off the front of `buffer` until the front cannot be (or cannot
 // yet be) a frame. Accepted frames are copied onto `queue` while it holds at
 // most 150 messages (later ones are lost silently); FA FA payloads go to
 // `assembler`. Bytes that start no valid frame are dropped one at a time; a
-// frame still incomplete stays at the front for the next call. Returns true
-// when at least one frame was accepted. An accepted F9 F9 version report of
-// 3.28 or later sets peerCrcCapable.
+// frame still incomplete stays at the front for the next call. Keeps no
+// state of its own: what it learned of the peer is in the result, for the
+// caller to note in its LinkState.
 //
-// Called by the interface loop on every identified pass (serialRxBuffer,
-// controllerRxQueue) and by the UDP listen thread per datagram
+// Called by the interface loop on every identified pass (its serial receive
+// buffer, controllerRxQueue) and by the UDP listen thread per datagram
 // (its buffer, networkRxQueue). `buffer` and `assembler` belong to the
 // calling thread; the queue locks itself per push.
-bool parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue,
-                 ChunkAssembler& assembler);
+FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAssembler& assembler);
 
 // Writes the check value of all bytes but the last two into the last two, low
 // byte first. A message of fewer than two bytes has no room for one and is
 // left unchanged (the interface loop then writes it as it is); returns false
 // in that case. Called by the interface loop on every message of
-// controllerTxQueue, and by the multicast sender on auto messages while
-// peerCrcCapable is 1.
+// controllerTxQueue, and by the multicast sender on auto messages while the
+// peer checks them.
 bool sealMessage(std::span<std::uint8_t> message);
 
 }  // namespace vr::link

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/crc16.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/test_bytes.h"
 
 namespace vr::link {
@@ -89,7 +90,7 @@ TEST(ParseFrames, CasesInOneCall) {
     MessageQueue queue;
     ChunkAssembler assembler(&queue);
     Bytes buffer = c.input;
-    EXPECT_EQ(parseFrames(buffer, queue, assembler), c.accepted);
+    EXPECT_EQ(parseFrames(buffer, queue, assembler).accepted, c.accepted);
     EXPECT_EQ(drain(queue), c.stored);
     EXPECT_EQ(buffer, c.left);
   }
@@ -104,9 +105,9 @@ TEST(ParseFrames, CasesSplitAnywhere) {
       MessageQueue queue;
       ChunkAssembler assembler(&queue);
       Bytes buffer(c.input.begin(), c.input.begin() + split);
-      const bool first = parseFrames(buffer, queue, assembler);
+      const bool first = parseFrames(buffer, queue, assembler).accepted;
       buffer.insert(buffer.end(), c.input.begin() + split, c.input.end());
-      const bool second = parseFrames(buffer, queue, assembler);
+      const bool second = parseFrames(buffer, queue, assembler).accepted;
       EXPECT_EQ(first || second, c.accepted);
       EXPECT_EQ(drain(queue), c.stored);
       EXPECT_EQ(buffer, c.left);
@@ -121,46 +122,55 @@ TEST(ParseFrames, ReceiveQueueTakesFramesUpTo151) {
   for (int i = 0; i < 150; ++i) queue.push(Message{0x01});
 
   Bytes buffer = concat({frame, frame});
-  EXPECT_TRUE(parseFrames(buffer, queue, assembler));
+  EXPECT_TRUE(parseFrames(buffer, queue, assembler).accepted);
   EXPECT_EQ(queue.size(), 151u);  // added at 150, lost at 151
   EXPECT_TRUE(buffer.empty());    // the lost frame is still consumed
 
   buffer = frame;
-  EXPECT_TRUE(parseFrames(buffer, queue, assembler));  // accepted, though lost
+  EXPECT_TRUE(parseFrames(buffer, queue, assembler).accepted);  // accepted, though lost
   EXPECT_EQ(queue.size(), 151u);
 }
 
+// The parse reports the version; the state latches peerCrcCapable from it.
 TEST(ParseFrames, VersionReportSetsPeerCrcCapable) {
   struct Case {
     const char* frame;
+    std::optional<std::int32_t> version;
     std::int32_t after;
   };
   // Bytes 4 and 5 are the minor and major version, read as signed bytes.
   const Case cases[] = {
-      {"F9 F9 02 00 1B 03 0A 0D", 0},  // 3.27
-      {"F9 F9 01 00 1C 03 0A 0D", 0},  // not a version report
-      {"F9 F9 02 00 9C 04 0A 0D", 0},  // 4 * 100 - 100 = 300; unsigned would give 556
-      {"F9 F9 02 00 7F FF 0A 0D", 0},  // -1 * 100 + 127 = 27; unsigned would give 25627
-      {"F9 F9 02 00 1C 03 0A 0D", 1},  // 3.28
-      {"F9 F9 02 00 00 04 0A 0D", 1},  // 4.00
+      {"F9 F9 02 00 1B 03 0A 0D", 327, 0},           // 3.27
+      {"F9 F9 01 00 1C 03 0A 0D", std::nullopt, 0},  // not a version report
+      {"F9 F9 02 00 9C 04 0A 0D", 300, 0},  // 4 * 100 - 100 = 300; unsigned would give 556
+      {"F9 F9 02 00 7F FF 0A 0D", 27, 0},   // -1 * 100 + 127 = 27; unsigned would give 25627
+      {"F9 F9 02 00 1C 03 0A 0D", 328, 1},  // 3.28
+      {"F9 F9 02 00 00 04 0A 0D", 400, 1},  // 4.00
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
-    peerCrcCapable.store(0);
+    LinkState link;
     MessageQueue queue;
     ChunkAssembler assembler(&queue);
     Bytes buffer = hex(c.frame);
-    ASSERT_TRUE(parseFrames(buffer, queue, assembler));
-    EXPECT_EQ(peerCrcCapable.load(), c.after);
+    const FrameParse parsed = parseFrames(buffer, queue, assembler);
+    ASSERT_TRUE(parsed.accepted);
+    EXPECT_EQ(parsed.peerVersion, c.version);
+    notePeerVersion(link, parsed.peerVersion);
+    EXPECT_EQ(link.peerCrcCapable.load(), c.after);
   }
-  // Once set it stays set, whatever version follows.
-  peerCrcCapable.store(0);
+  // Once set it stays set, whatever version follows, in one call or later.
+  LinkState link;
   MessageQueue queue;
   ChunkAssembler assembler(&queue);
   Bytes buffer = concat({hex("F9 F9 02 00 1C 03 0A 0D"), hex("F9 F9 02 00 01 01 0A 0D")});
-  ASSERT_TRUE(parseFrames(buffer, queue, assembler));
-  EXPECT_EQ(peerCrcCapable.load(), 1);
-  peerCrcCapable.store(0);
+  const FrameParse parsed = parseFrames(buffer, queue, assembler);
+  ASSERT_TRUE(parsed.accepted);
+  notePeerVersion(link, parsed.peerVersion);
+  EXPECT_EQ(link.peerCrcCapable.load(), 1);
+  buffer = hex("F9 F9 02 00 01 01 0A 0D");
+  notePeerVersion(link, parseFrames(buffer, queue, assembler).peerVersion);
+  EXPECT_EQ(link.peerCrcCapable.load(), 1);
 }
 
 TEST(SealMessage, WritesCheckLowByteFirst) {

@@ -5,15 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "link/link_flags.h"
-#include "link/message_queues.h"
 
 namespace vr::link {
 namespace {
-
-bool linkThreadRunning() {
-  return interfaceThreadRunning.load() || listenThreadRunning.load();
-}
 
 // Length up to and including the first 0A 0D pair among the first `limit`
 // bytes, or 0 when there is none. Reads no byte at or past `limit`.
@@ -26,36 +20,36 @@ std::size_t lineEndLength(const std::uint8_t* bytes, std::size_t limit) {
 
 // The receive queue of the current peer: the serial controller wins while it
 // answers, even when the network peer is active too.
-MessageQueue* currentReceiveQueue() {
-  if (controllerAnswering.load()) return &controllerRxQueue;
-  if (networkPeerActive.load()) return &networkRxQueue;
+MessageQueue* currentReceiveQueue(LinkState& link) {
+  if (link.controllerAnswering.load()) return &link.controllerRxQueue;
+  if (link.networkPeerActive.load()) return &link.networkRxQueue;
   return nullptr;
 }
 
 }  // namespace
 
-std::int32_t sendMessage(const std::uint8_t* bytes, std::int32_t count) {
-  if (!linkThreadRunning() || count <= 0 || bytes == nullptr) return -1;
+std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_t count) {
+  if (!linkThreadRunning(link) || count <= 0 || bytes == nullptr) return -1;
   // Copied straight into the queue's kept storage: the game-source thread
   // sends its controller frame this way every tick without allocating.
   const std::span<const std::uint8_t> message(bytes, static_cast<std::size_t>(count));
-  if (controllerAnswering.load()) {
-    if (controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
-    if (networkPeerActive.load() && networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
+  if (link.controllerAnswering.load()) {
+    if (link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
+    if (link.networkPeerActive.load() && link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
     return -1;
   }
-  if (networkPeerActive.load()) {
-    return networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? 1 : -1;
+  if (link.networkPeerActive.load()) {
+    return link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? 1 : -1;
   }
   // No peer current yet: whichever turns up first finds the message waiting.
-  controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
-  networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
   return 1;
 }
 
-std::int32_t autoMessage(const std::uint8_t* text) {
+std::int32_t autoMessage(LinkState& link, const std::uint8_t* text) {
   std::size_t length = 0;
-  if (linkThreadRunning() && text != nullptr) {
+  if (linkThreadRunning(link) && text != nullptr) {
     length = lineEndLength(text, kHostMessageMax);
   }
   if (length == 0) {
@@ -63,12 +57,12 @@ std::int32_t autoMessage(const std::uint8_t* text) {
     std::fflush(stdout);
     return 0;
   }
-  return autoTxQueue.pushIfBelow(Message(text, text + length), kSendQueueLimit) ? 1 : 0;
+  return link.autoTxQueue.pushIfBelow(Message(text, text + length), kSendQueueLimit) ? 1 : 0;
 }
 
-std::int32_t readMessage(std::uint8_t* buffer) {
+std::int32_t readMessage(LinkState& link, std::uint8_t* buffer) {
   if (buffer == nullptr) return 0;
-  MessageQueue* queue = currentReceiveQueue();
+  MessageQueue* queue = currentReceiveQueue(link);
   if (queue == nullptr) return 0;
   Message message;
   if (!queue->takeFront(message)) return 0;
@@ -78,13 +72,13 @@ std::int32_t readMessage(std::uint8_t* buffer) {
   return static_cast<std::int32_t>(length);
 }
 
-std::int32_t newMessage() {
-  const MessageQueue* queue = currentReceiveQueue();
+std::int32_t newMessage(LinkState& link) {
+  const MessageQueue* queue = currentReceiveQueue(link);
   return queue != nullptr && !queue->empty() ? 1 : 0;
 }
 
-std::int32_t isConnected() {
-  return (portIdentified.load() || networkStarted.load()) && linkThreadRunning() ? 1 : 0;
+std::int32_t isConnected(const LinkState& link) {
+  return (link.portIdentified.load() || link.networkStarted.load()) && linkThreadRunning(link) ? 1 : 0;
 }
 
 }  // namespace vr::link

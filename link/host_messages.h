@@ -1,10 +1,12 @@
 #pragma once
 // Bodies of the host message exports (sendMessagemmf, autoMessagemmf,
-// readMessagemmf, newMessagemmf, isConnected). They work only on the
-// process-wide queues and link flags and never build the engine. Host threads
-// call them at any time; the game-source thread calls sendMessage once per
-// 2 ms tick with the 36-byte controller frame. None of them throws.
+// readMessagemmf, newMessagemmf, isConnected). They work only on the queues
+// and flags of the LinkState they are given and never build the engine. Host
+// threads call them at any time; the game-source thread calls sendMessage
+// once per 2 ms tick with the 36-byte controller frame. None of them throws.
 #include <cstdint>
+
+#include "link/link_state.h"
 
 namespace vr::link {
 
@@ -19,25 +21,25 @@ inline constexpr int kHostMessageMax = 4096;
 // thread running, count <= 0, null bytes, or the chosen queue full.
 // A one-byte message is queued like any other; the interface loop writes it
 // unchanged because there is no room for a check value.
-std::int32_t sendMessage(const std::uint8_t* bytes, std::int32_t count);
+std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_t count);
 
 // Queues the text up to and including its first 0A 0D pair (scanning at most
 // 4096 bytes; a zero byte does not end it) on autoTxQueue. Returns 1 if
 // queued, 0 if the queue is full; with no link thread, a null text or no pair,
 // prints "no valid data" (no line end) and returns 0.
-std::int32_t autoMessage(const std::uint8_t* text);
+std::int32_t autoMessage(LinkState& link, const std::uint8_t* text);
 
 // Moves the oldest received message of the current peer into `buffer` (4096
 // bytes), cut after its first 0A 0D pair, and returns its length; 0 when
 // nothing waits, with no current peer, or when the message has no pair in its
 // first 4096 bytes (it is discarded). A null buffer returns 0 and takes
 // nothing.
-std::int32_t readMessage(std::uint8_t* buffer);
+std::int32_t readMessage(LinkState& link, std::uint8_t* buffer);
 
 // 1 when the current peer's receive queue holds a message, else 0.
-std::int32_t newMessage();
+std::int32_t newMessage(LinkState& link);
 
 // 1 when (portIdentified or networkStarted) and a link thread runs.
-std::int32_t isConnected();
+std::int32_t isConnected(const LinkState& link);
 
 }  // namespace vr::link

@@ -8,7 +8,7 @@
 
 #include "link/chunking.h"
 #include "link/frame_codec.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "link/test_bytes.h"
 
@@ -18,19 +18,17 @@ namespace {
 using testing::Bytes;
 using testing::hex;
 
-// The exports work on process-wide state: every test starts from a link
-// with no thread running, no peer and empty queues.
+// Every test starts from a link of its own with no thread running, no peer
+// and empty queues; a table case starts again with reset().
 class HostMessages : public ::testing::Test {
  protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-
-  static void reset() {
-    for (auto* flag : {&interfaceThreadRunning, &listenThreadRunning, &portIdentified, &networkStarted,
-                       &controllerAnswering, &networkPeerActive}) {
+  void reset() {
+    for (auto* flag : {&link.interfaceThreadRunning, &link.listenThreadRunning, &link.portIdentified,
+                       &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive}) {
       flag->store(false);
     }
-    for (auto* q : {&controllerTxQueue, &networkTxQueue, &autoTxQueue, &controllerRxQueue, &networkRxQueue}) {
+    for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue, &link.controllerRxQueue,
+                    &link.networkRxQueue}) {
       q->clear();
     }
   }
@@ -46,6 +44,8 @@ class HostMessages : public ::testing::Test {
     std::copy(bytes.begin(), bytes.end(), p.get());
     return p;
   }
+
+  LinkState link;
 };
 
 TEST_F(HostMessages, SendRouting) {
@@ -80,19 +80,20 @@ TEST_F(HostMessages, SendRouting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset();
-    interfaceThreadRunning = c.interfaceRunning;
-    listenThreadRunning = c.listenRunning;
-    controllerAnswering = c.answering;
-    networkPeerActive = c.networkActive;
-    fill(controllerTxQueue, c.controllerFill);
-    fill(networkTxQueue, c.networkFill);
+    link.interfaceThreadRunning = c.interfaceRunning;
+    link.listenThreadRunning = c.listenRunning;
+    link.controllerAnswering = c.answering;
+    link.networkPeerActive = c.networkActive;
+    fill(link.controllerTxQueue, c.controllerFill);
+    fill(link.networkTxQueue, c.networkFill);
 
-    EXPECT_EQ(sendMessage(bytes.data(), c.count), c.result);
-    EXPECT_EQ(controllerTxQueue.size(), c.controllerFill + (c.toController ? 1 : 0));
-    EXPECT_EQ(networkTxQueue.size(), c.networkFill + (c.toNetwork ? 1 : 0));
+    EXPECT_EQ(sendMessage(link, bytes.data(), c.count), c.result);
+    EXPECT_EQ(link.controllerTxQueue.size(), c.controllerFill + (c.toController ? 1 : 0));
+    EXPECT_EQ(link.networkTxQueue.size(), c.networkFill + (c.toNetwork ? 1 : 0));
     const Bytes sent(bytes.begin(), bytes.begin() + std::max(c.count, 0));
     Message last;
-    for (auto [queue, expected] : {std::pair{&controllerTxQueue, c.toController}, {&networkTxQueue, c.toNetwork}}) {
+    for (auto [queue, expected] :
+         {std::pair{&link.controllerTxQueue, c.toController}, {&link.networkTxQueue, c.toNetwork}}) {
       if (!expected) continue;
       while (queue->takeFront(last)) {
       }
@@ -102,10 +103,10 @@ TEST_F(HostMessages, SendRouting) {
 }
 
 TEST_F(HostMessages, SendWithNullBytesIsRefused) {
-  interfaceThreadRunning = true;
-  EXPECT_EQ(sendMessage(nullptr, 4), -1);
-  EXPECT_TRUE(controllerTxQueue.empty());
-  EXPECT_TRUE(networkTxQueue.empty());
+  link.interfaceThreadRunning = true;
+  EXPECT_EQ(sendMessage(link, nullptr, 4), -1);
+  EXPECT_TRUE(link.controllerTxQueue.empty());
+  EXPECT_TRUE(link.networkTxQueue.empty());
 }
 
 TEST_F(HostMessages, AutoMessageTakesTextUpToFirstLineFeedCarriageReturn) {
@@ -130,24 +131,24 @@ TEST_F(HostMessages, AutoMessageTakesTextUpToFirstLineFeedCarriageReturn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset();
-    interfaceThreadRunning = true;
+    link.interfaceThreadRunning = true;
     Bytes padded = c.text;
     // A text without a pair must be readable for 4096 bytes; ReversedPairOnly
     // is short, so it is padded (with no pair) to that length.
     if (c.queued.empty() && padded.size() < 4096) padded.resize(4096, 0x00);
     auto text = exactText(padded);
     ::testing::internal::CaptureStdout();
-    const std::int32_t result = autoMessage(text.get());
+    const std::int32_t result = autoMessage(link, text.get());
     const std::string out = ::testing::internal::GetCapturedStdout();
     if (c.queued.empty()) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(out, "no valid data");
-      EXPECT_TRUE(autoTxQueue.empty());
+      EXPECT_TRUE(link.autoTxQueue.empty());
     } else {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(out, "");
       Message got;
-      ASSERT_TRUE(autoTxQueue.takeFront(got));
+      ASSERT_TRUE(link.autoTxQueue.takeFront(got));
       EXPECT_EQ(got, c.queued);
     }
   }
@@ -157,20 +158,20 @@ TEST_F(HostMessages, AutoMessageRefusals) {
   const Bytes text = hex("41 0A 0D");
   // No link thread: refused with the message.
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(autoMessage(text.data()), 0);
+  EXPECT_EQ(autoMessage(link, text.data()), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no valid data");
 
-  listenThreadRunning = true;
+  link.listenThreadRunning = true;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(autoMessage(nullptr), 0);
+  EXPECT_EQ(autoMessage(link, nullptr), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no valid data");
 
   // A full queue refuses silently.
-  fill(autoTxQueue, 150);
+  fill(link.autoTxQueue, 150);
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(autoMessage(text.data()), 0);
+  EXPECT_EQ(autoMessage(link, text.data()), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(autoTxQueue.size(), 150u);
+  EXPECT_EQ(link.autoTxQueue.size(), 150u);
 }
 
 TEST_F(HostMessages, ReadCutsAtFirstPair) {
@@ -202,49 +203,49 @@ TEST_F(HostMessages, ReadCutsAtFirstPair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset();
-    controllerAnswering = true;
-    controllerRxQueue.push(Message(c.message));
+    link.controllerAnswering = true;
+    link.controllerRxQueue.push(Message(c.message));
     auto buffer = std::make_unique<std::uint8_t[]>(kHostMessageMax);  // exactly the promised size
-    EXPECT_EQ(readMessage(buffer.get()), c.length);
+    EXPECT_EQ(readMessage(link, buffer.get()), c.length);
     EXPECT_TRUE(std::equal(buffer.get(), buffer.get() + c.length, c.message.begin()));
-    EXPECT_TRUE(controllerRxQueue.empty());  // taken in every case
+    EXPECT_TRUE(link.controllerRxQueue.empty());  // taken in every case
   }
 }
 
 TEST_F(HostMessages, ReadAndNewFollowTheCurrentPeer) {
-  controllerRxQueue.push(Message(hex("01 0A 0D")));
-  networkRxQueue.push(Message(hex("02 02 0A 0D")));
+  link.controllerRxQueue.push(Message(hex("01 0A 0D")));
+  link.networkRxQueue.push(Message(hex("02 02 0A 0D")));
   std::uint8_t buffer[kHostMessageMax];
 
   // No peer: nothing is handed out, nothing is taken.
-  EXPECT_EQ(newMessage(), 0);
-  EXPECT_EQ(readMessage(buffer), 0);
-  EXPECT_EQ(controllerRxQueue.size() + networkRxQueue.size(), 2u);
+  EXPECT_EQ(newMessage(link), 0);
+  EXPECT_EQ(readMessage(link, buffer), 0);
+  EXPECT_EQ(link.controllerRxQueue.size() + link.networkRxQueue.size(), 2u);
 
-  networkPeerActive = true;
-  controllerAnswering = true;  // the serial side wins
-  EXPECT_EQ(newMessage(), 1);
-  EXPECT_EQ(readMessage(buffer), 3);
-  EXPECT_EQ(newMessage(), 0);  // network messages wait, unseen
-  EXPECT_EQ(readMessage(buffer), 0);
-  EXPECT_EQ(networkRxQueue.size(), 1u);
+  link.networkPeerActive = true;
+  link.controllerAnswering = true;  // the serial side wins
+  EXPECT_EQ(newMessage(link), 1);
+  EXPECT_EQ(readMessage(link, buffer), 3);
+  EXPECT_EQ(newMessage(link), 0);  // network messages wait, unseen
+  EXPECT_EQ(readMessage(link, buffer), 0);
+  EXPECT_EQ(link.networkRxQueue.size(), 1u);
 
-  controllerAnswering = false;
-  EXPECT_EQ(newMessage(), 1);
-  EXPECT_EQ(readMessage(nullptr), 0);  // a null buffer takes nothing
-  EXPECT_EQ(readMessage(buffer), 4);
+  link.controllerAnswering = false;
+  EXPECT_EQ(newMessage(link), 1);
+  EXPECT_EQ(readMessage(link, nullptr), 0);  // a null buffer takes nothing
+  EXPECT_EQ(readMessage(link, buffer), 4);
   EXPECT_EQ(buffer[0], 0x02);
-  EXPECT_EQ(newMessage(), 0);
+  EXPECT_EQ(newMessage(link), 0);
 }
 
 // A frame from the controller, through the parser, to the host.
 TEST_F(HostMessages, ReceivedFrameReachesTheHostWithLineEnd) {
-  controllerAnswering = true;
-  ChunkAssembler assembler(&controllerRxQueue);
+  link.controllerAnswering = true;
+  ChunkAssembler assembler(&link.controllerRxQueue);
   Bytes stream = testing::withCrc(testing::headed(0xF8, 36));
-  ASSERT_TRUE(parseFrames(stream, controllerRxQueue, assembler));
+  ASSERT_TRUE(parseFrames(stream, link.controllerRxQueue, assembler).accepted);
   std::uint8_t buffer[kHostMessageMax];
-  ASSERT_EQ(readMessage(buffer), 38);
+  ASSERT_EQ(readMessage(link, buffer), 38);
   EXPECT_EQ(buffer[36], 0x0A);
   EXPECT_EQ(buffer[37], 0x0D);
 }
@@ -261,11 +262,11 @@ TEST_F(HostMessages, IsConnected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.identified << c.networkStarted << c.interfaceRunning << c.listenRunning);
-    portIdentified = c.identified;
-    networkStarted = c.networkStarted;
-    interfaceThreadRunning = c.interfaceRunning;
-    listenThreadRunning = c.listenRunning;
-    EXPECT_EQ(isConnected(), c.result);
+    link.portIdentified = c.identified;
+    link.networkStarted = c.networkStarted;
+    link.interfaceThreadRunning = c.interfaceRunning;
+    link.listenThreadRunning = c.listenRunning;
+    EXPECT_EQ(isConnected(link), c.result);
   }
 }
 

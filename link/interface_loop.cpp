@@ -3,132 +3,102 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "base/stopwatch.h"
+#include "link/controller_port.h"
 #include "link/frame_codec.h"
-#include "link/link_flags.h"
 #include "link/message_queues.h"
 #include "link/port_discovery.h"
-#include "link/serial_port.h"
 #include "platform/clock.h"
-#include "platform/serial_port.h"
 #include "platform/shared_memory.h"
 
 namespace vr::link {
-
-base::Stopwatch interfaceStopwatch;
-
-FrameSender serialFrameSender{
-    [](std::span<const std::uint8_t> bytes) { linkPort.write(bytes.data(), bytes.size()); }, 1};
 
 namespace {
 
 constexpr std::size_t kLinkBlockSize = 4096;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void serialFailure(const CSerialException& e) {
+void serialFailure(LinkState& link, const CSerialException& e) {
   linkPrint(" Serial Exception Error: %u \n", e.errorCode());
-  closeLinkPort();
+  closeLinkPort(link);
 }
 
-// Bytes read from the port and not yet parsed, kept across passes and runs.
-// Interface loop only.
-std::vector<std::uint8_t> serialRxBuffer;
-
-// Reused by every pass so that a pass allocates nothing of its own once the
-// buffers have grown to the largest message.
-struct PassBuffers {
-  Message outgoing;
-  Message autoMessage;
-  std::uint8_t readChunk[4096];
-};
-
-void sendQueued(PassBuffers& b) {
-  while (controllerTxQueue.copyFront(b.outgoing)) {
+void sendQueued(LinkState& link) {
+  PassBuffers& b = link.passBuffers;
+  while (link.controllerTxQueue.copyFront(b.outgoing)) {
     // A one-byte message has no room for a check value and goes out as it is.
     sealMessage(b.outgoing);
     try {
-      sendFrame(serialFrameSender, b.outgoing);
+      sendFrame(link.serialFrameSender, b.outgoing);
     } catch (const CSerialException& e) {
-      serialFailure(e);
+      serialFailure(link, e);
     }
-    controllerTxQueue.popFront();
+    link.controllerTxQueue.popFront();
   }
 }
 
-void sendAuto(PassBuffers& b) {
-  if (!autoTxQueue.copyFront(b.autoMessage)) return;
+// The auto message goes to the controller raw (never sealed, never chunked).
+void sendAuto(LinkState& link) {
+  PassBuffers& b = link.passBuffers;
+  if (!link.autoTxQueue.copyFront(b.autoMessage)) return;
   if (b.autoMessage.size() > 2) {
     try {
-      linkPort.write(b.autoMessage.data(), b.autoMessage.size());
+      link.port.write(b.autoMessage.data(), b.autoMessage.size());
     } catch (const CSerialException& e) {
-      serialFailure(e);
+      serialFailure(link, e);
     }
   }
-  // The front repeats until a newer one is queued, or for 11 more passes
-  // when it stays alone.
-  if (autoTxQueue.size() > 1) {
-    autoTxQueue.popFront();
-    autoRepeatCount.store(0);
-  } else if (autoRepeatCount.load() > 10) {
-    autoTxQueue.popFront();
-    autoRepeatCount.store(1);
-  } else {
-    autoRepeatCount.fetch_add(1);
-  }
+  advanceAutoMessage(link.autoTxQueue, link.serialAutoRepeatCount);
 }
 
 // False when the read failed (the pass then ends at once).
-bool readWaiting(PassBuffers& b) {
+bool readWaiting(LinkState& link) {
+  PassBuffers& b = link.passBuffers;
   try {
     // waitingBytes also fails on a port closed by another thread.
-    std::uint32_t left = linkPort.waitingBytes();
+    std::uint32_t left = link.port.waitingBytes();
     while (left > 0) {
       const std::size_t want = left < sizeof(b.readChunk) ? left : sizeof(b.readChunk);
-      const std::size_t got = linkPort.read(b.readChunk, want);
+      const std::size_t got = link.port.read(b.readChunk, want);
       if (got == 0) break;
-      serialRxBuffer.insert(serialRxBuffer.end(), b.readChunk, b.readChunk + got);
+      link.serialRxBuffer.insert(link.serialRxBuffer.end(), b.readChunk, b.readChunk + got);
       left -= static_cast<std::uint32_t>(got);
     }
     return true;
   } catch (const CSerialException& e) {
-    serialFailure(e);
+    serialFailure(link, e);
     return false;
   }
 }
 
-// The loop's pass buffers: one loop runs at a time.
-PassBuffers passBuffers;
+void runLoop(LinkState& link) {
+  link.interfaceThreadRunning.store(true);
+  link.interfaceThreadFinished.store(false);
+  link.interfaceActive.store(true);
+  link.interfaceStopwatch.lap();
+  link.interfaceStopwatch.restart();
+  ChunkAssembler assembler(&link.controllerRxQueue);
+  link.serialRxBuffer.reserve(16384);
 
-void runLoop() {
-  interfaceThreadRunning.store(true);
-  interfaceThreadFinished.store(false);
-  interfaceActive.store(true);
-  interfaceStopwatch.lap();
-  interfaceStopwatch.restart();
-  ChunkAssembler assembler(&controllerRxQueue);
-  serialRxBuffer.reserve(16384);
-
-  while (interfaceThreadRunning.load()) {
-    if (!interfaceActive.load() || networkPeerActive.load()) {
-      sleepMs(kPausedPassWaitMs);
+  while (link.interfaceThreadRunning.load()) {
+    if (!link.interfaceActive.load() || link.networkPeerActive.load()) {
+      base::sleepFor(std::chrono::milliseconds(kPausedPassWaitMs));
       continue;
     }
-    if (!portIdentified.load()) {
-      controllerAnswering.store(false);
-      if (autoconnectEnabled.load())
-        scanPorts();
+    if (!link.portIdentified.load()) {
+      link.controllerAnswering.store(false);
+      if (link.autoconnectEnabled.load())
+        scanPorts(link);
       else
-        sleepMs(kIdlePassWaitMs);
+        base::sleepFor(std::chrono::milliseconds(kIdlePassWaitMs));
       continue;
     }
-    if (!runIdentifiedPass(assembler)) continue;  // read failed: no pacing
-    interfaceStopwatch.preciseWait();
+    if (!runIdentifiedPass(link, assembler)) continue;  // read failed: no pacing
+    link.interfaceStopwatch.preciseWait();
   }
 
-  closeLinkPort();
-  interfaceThreadFinished.store(true);
+  closeLinkPort(link);
+  link.interfaceThreadFinished.store(true);
 }
 
 // One of the two link blocks; nothing is written to or read from them, they
@@ -146,16 +116,18 @@ bool openLinkBlock(platform::SharedMemory& block, const char* name) {
 
 }  // namespace
 
-bool runIdentifiedPass(ChunkAssembler& assembler) {
-  sendQueued(passBuffers);
-  sendAuto(passBuffers);
-  if (!readWaiting(passBuffers)) return false;
-  if (parseFrames(serialRxBuffer, controllerRxQueue, assembler)) controllerAnswering.store(true);
+bool runIdentifiedPass(LinkState& link, ChunkAssembler& assembler) {
+  sendQueued(link);
+  sendAuto(link);
+  if (!readWaiting(link)) return false;
+  const FrameParse parsed = parseFrames(link.serialRxBuffer, link.controllerRxQueue, assembler);
+  notePeerVersion(link, parsed.peerVersion);
+  if (parsed.accepted) link.controllerAnswering.store(true);
   return true;
 }
 
-std::int32_t startInterface() {
-  interfaceLoopPresent.store(true);
+std::int32_t startInterface(LinkState& link) {
+  link.interfaceLoopPresent.store(true);
   platform::requestTimerResolution1ms();
   platform::raiseProcessPriority();
   platform::raiseThreadPriority();
@@ -166,67 +138,70 @@ std::int32_t startInterface() {
   // both out (the loop runs without them all the same).
   if (openLinkBlock(tx, "Vellorapid_tx")) openLinkBlock(rx, "Vellorapid_rx");
 
-  runLoop();
+  runLoop(link);
 
+  // Closed (and unmapped) before the loop is reported gone, so that a new
+  // start finds the names free.
   tx.close();
   rx.close();
-  closeLinkPort();
-  interfaceLoopPresent.store(false);
+  closeLinkPort(link);
+  link.interfaceLoopPresent.store(false);
   return 1;
 }
 
-void stopInterface() {
-  interfaceThreadRunning.store(false);
-  networkStopCount.fetch_add(1);  // before the flag: see networkStopCount
-  listenThreadRunning.store(false);
+void stopInterface(LinkState& link) {
+  link.interfaceThreadRunning.store(false);
+  link.networkStopCount.fetch_add(1);  // before the flag: see networkStopCount
+  link.listenThreadRunning.store(false);
   // A stop that lands between a start's first step and the loop setting its
   // run flag would otherwise wait for a loop that never ends: keep clearing
   // the flag while waiting.
-  while (interfaceLoopPresent.load() && !interfaceThreadFinished.load() && !listenThreadFinished.load()) {
-    sleepMs(1);
-    interfaceThreadRunning.store(false);
+  while (link.interfaceLoopPresent.load() && !link.interfaceThreadFinished.load() &&
+         !link.listenThreadFinished.load()) {
+    base::sleepFor(std::chrono::milliseconds(1));
+    link.interfaceThreadRunning.store(false);
   }
 }
 
-std::int32_t pauseInterface() {
-  interfaceActive.store(false);
-  closeLinkPort();
+std::int32_t pauseInterface(LinkState& link) {
+  link.interfaceActive.store(false);
+  closeLinkPort(link);
   return 1;
 }
 
-std::int32_t resumeInterface() {
-  interfaceActive.store(true);
-  if (autoconnectEnabled.load()) return 1;
+std::int32_t resumeInterface(LinkState& link) {
+  link.interfaceActive.store(true);
+  if (link.autoconnectEnabled.load()) return 1;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    connectStandardPort();
-    if (portIdentified.load()) return 1;
-    sleepMs(500);
+    connectStandardPort(link);
+    if (link.portIdentified.load()) return 1;
+    base::sleepFor(std::chrono::milliseconds(500));
   }
   return 0;
 }
 
-std::int32_t isInterfaceRunning() { return interfaceActive.load() ? 1 : 0; }
+std::int32_t isInterfaceRunning(const LinkState& link) { return link.interfaceActive.load() ? 1 : 0; }
 
-std::int32_t enableAutoconnect() {
-  autoconnectEnabled.store(true);
+std::int32_t enableAutoconnect(LinkState& link) {
+  link.autoconnectEnabled.store(true);
   return 1;
 }
 
-std::int32_t disableAutoconnect() {
-  autoconnectEnabled.store(false);
+std::int32_t disableAutoconnect(LinkState& link) {
+  link.autoconnectEnabled.store(false);
   return 1;
 }
 
-std::int32_t setStandartPort(const char* text) {
+std::int32_t setStandartPort(LinkState& link, const char* text) {
   if (!text) return 0;
   const char* com = std::strstr(text, "COM");
   if (!com) return 0;
   // atoi's conversion, without its undefined result on overflow.
   const long value = std::strtol(com + 3, nullptr, 10);
-  standardPortNumber.store(static_cast<std::int32_t>(value));
+  link.standardPortNumber.store(static_cast<std::int32_t>(value));
   return 1;
 }
 
-double getOutputTimeFrame() { return interfaceStopwatch.intervalMs(); }
+double getOutputTimeFrame(const LinkState& link) { return link.interfaceStopwatch.intervalMs(); }
 
 }  // namespace vr::link

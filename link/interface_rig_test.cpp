@@ -13,16 +13,19 @@
 
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "link/rig_test_support.h"
-#include "link/serial_port.h"
+#include "link/controller_port.h"
 #include "platform/shared_memory.h"
 
 namespace vr::link {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The link the tests drive; the loop thread and the waits reach it.
+LinkState link;
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -37,7 +40,7 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 void rigCommand(const std::string& text) {
   const auto f = rigtest::commandFrame(text);
-  ASSERT_EQ(sendMessage(f.data(), static_cast<std::int32_t>(f.size())), 1);
+  ASSERT_EQ(sendMessage(link, f.data(), static_cast<std::int32_t>(f.size())), 1);
 }
 
 // The next message from the controller that starts with `a b`, skipping
@@ -46,7 +49,7 @@ Message nextMessage(std::uint8_t a, std::uint8_t b, int ms = 3000) {
   std::uint8_t buffer[kHostMessageMax];
   Message m;
   waitFor([&] {
-    const std::int32_t n = readMessage(buffer);
+    const std::int32_t n = readMessage(link, buffer);
     if (n >= 2 && buffer[0] == a && buffer[1] == b) m.assign(buffer, buffer + n);
     return !m.empty();
   }, ms);
@@ -65,13 +68,13 @@ class InterfaceRig : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     rigtest::setReply("COM5", "reply=none");  // only COM7 answers a scan
-    ASSERT_EQ(setStandartPort("USB Serial (COM7)"), 1);
-    disableAutoconnect();
-    loopThread = std::thread([] { startInterface(); });
-    ASSERT_TRUE(waitFor([] { return interfaceThreadRunning.load(); }));
+    ASSERT_EQ(setStandartPort(link, "USB Serial (COM7)"), 1);
+    disableAutoconnect(link);
+    loopThread = std::thread([] { startInterface(link); });
+    ASSERT_TRUE(waitFor([] { return link.interfaceThreadRunning.load(); }));
   }
   static void TearDownTestSuite() {
-    stopInterface();
+    stopInterface(link);
     if (loopThread.joinable()) loopThread.join();
   }
 };
@@ -79,17 +82,17 @@ class InterfaceRig : public ::testing::Test {
 TEST_F(InterfaceRig, ResumeConnectsTheStandardPortFromTheCallersThread) {
   // Idle: running, active, no port, autoconnect off.
   sleepMs(50);
-  EXPECT_FALSE(portIdentified);
+  EXPECT_FALSE(link.portIdentified);
   platform::SharedMemory tx, rx;
   EXPECT_TRUE(tx.openExisting("Vellorapid_tx", false));
   EXPECT_TRUE(rx.openExisting("Vellorapid_rx", false));
 
-  EXPECT_EQ(resumeInterface(), 1);
-  EXPECT_TRUE(portIdentified);
-  EXPECT_EQ(isConnected(), 1);
+  EXPECT_EQ(resumeInterface(link), 1);
+  EXPECT_TRUE(link.portIdentified);
+  EXPECT_EQ(isConnected(link), 1);
   auto r = report();
   EXPECT_EQ(rigtest::count(r, "requests"), 2);
-  EXPECT_TRUE(controllerAnswering);
+  EXPECT_TRUE(link.controllerAnswering);
 }
 
 TEST_F(InterfaceRig, QueuedMessagesGoOutSealedAndLongOnesChunked) {
@@ -114,9 +117,9 @@ TEST_F(InterfaceRig, QueuedMessagesGoOutSealedAndLongOnesChunked) {
   fa[0] = fa[1] = 0xFA;
   fa[1204] = 0x0A;
   fa[1205] = 0x0D;
-  for (const Message* m : std::initializer_list<const Message*>{&f8, &fc, &f9}) ASSERT_EQ(sendMessage(m->data(), static_cast<std::int32_t>(m->size())), 1);
-  ASSERT_EQ(sendMessage(&lone, 1), 1);
-  ASSERT_EQ(sendMessage(fa.data(), static_cast<std::int32_t>(fa.size())), 1);
+  for (const Message* m : std::initializer_list<const Message*>{&f8, &fc, &f9}) ASSERT_EQ(sendMessage(link, m->data(), static_cast<std::int32_t>(m->size())), 1);
+  ASSERT_EQ(sendMessage(link, &lone, 1), 1);
+  ASSERT_EQ(sendMessage(link, fa.data(), static_cast<std::int32_t>(fa.size())), 1);
   const auto r = report();
   EXPECT_EQ(rigtest::count(r, "bad"), 0);
   EXPECT_EQ(rigtest::count(r, "unsealed"), 0);
@@ -132,13 +135,13 @@ TEST_F(InterfaceRig, QueuedMessagesGoOutSealedAndLongOnesChunked) {
 
 TEST_F(InterfaceRig, ALoneAutoMessageGoesOutRawOnTwelveThenElevenPasses) {
   rigCommand("reset");
-  ASSERT_EQ(autoMessage(reinterpret_cast<const std::uint8_t*>("AUTO1\n\r")), 1);
-  ASSERT_TRUE(waitFor([] { return autoTxQueue.empty(); }));
+  ASSERT_EQ(autoMessage(link, reinterpret_cast<const std::uint8_t*>("AUTO1\n\r")), 1);
+  ASSERT_TRUE(waitFor([] { return link.autoTxQueue.empty(); }));
   auto r = report();
   EXPECT_EQ(rigtest::count(r, "auto"), 12);
   EXPECT_EQ(r["last_auto"], "AUTO1");
-  ASSERT_EQ(autoMessage(reinterpret_cast<const std::uint8_t*>("AUTO2\n\rtail")), 1);
-  ASSERT_TRUE(waitFor([] { return autoTxQueue.empty(); }));
+  ASSERT_EQ(autoMessage(link, reinterpret_cast<const std::uint8_t*>("AUTO2\n\rtail")), 1);
+  ASSERT_TRUE(waitFor([] { return link.autoTxQueue.empty(); }));
   r = report();
   EXPECT_EQ(rigtest::count(r, "auto"), 23);
   EXPECT_EQ(r["last_auto"], "AUTO2");
@@ -153,10 +156,10 @@ TEST_F(InterfaceRig, RepliesOfEveryKindReachReadMessage) {
   EXPECT_EQ(long_[3], 0x04);
   EXPECT_EQ(long_[4 + 700], 700 & 0xFF);
 
-  EXPECT_EQ(peerCrcCapable.load(), 0);
+  EXPECT_EQ(link.peerCrcCapable.load(), 0);
   rigCommand("version 3 28");
   EXPECT_EQ(nextMessage(0xF9, 0xF9), (Message{0xF9, 0xF9, 0x02, 0x00, 28, 3, 0x0A, 0x0D}));
-  EXPECT_EQ(peerCrcCapable.load(), 1);
+  EXPECT_EQ(link.peerCrcCapable.load(), 1);
 
   rigCommand("frame f8");
   const Message f8 = nextMessage(0xF8, 0xF8);
@@ -177,7 +180,7 @@ TEST_F(InterfaceRig, RepliesOfEveryKindReachReadMessage) {
 
 TEST_F(InterfaceRig, IdentifiedPassesTakeTwoMilliseconds) {
   sleepMs(100);
-  const double ms = getOutputTimeFrame();
+  const double ms = getOutputTimeFrame(link);
   // The pass waits until more than 2000 us have passed, so it is never
   // shorter; how much longer depends on the machine.
   EXPECT_GE(ms, 2.0);
@@ -185,60 +188,60 @@ TEST_F(InterfaceRig, IdentifiedPassesTakeTwoMilliseconds) {
 }
 
 TEST_F(InterfaceRig, NothingIsWrittenWhileTheNetworkPeerIsCurrent) {
-  networkPeerActive = true;
+  link.networkPeerActive = true;
   sleepMs(150);
   rigCommand("report");
   sleepMs(250);
-  EXPECT_EQ(controllerTxQueue.size(), 1u);
-  networkPeerActive = false;
+  EXPECT_EQ(link.controllerTxQueue.size(), 1u);
+  link.networkPeerActive = false;
   EXPECT_FALSE(nextMessage(0xFE, 0xFE).empty());
-  EXPECT_TRUE(controllerTxQueue.empty());
-  networkTxQueue.clear();
+  EXPECT_TRUE(link.controllerTxQueue.empty());
+  link.networkTxQueue.clear();
 }
 
 TEST_F(InterfaceRig, PauseClosesThePortAndResumeReconnects) {
-  EXPECT_EQ(pauseInterface(), 1);
-  EXPECT_EQ(isInterfaceRunning(), 0);
-  EXPECT_FALSE(portIdentified);
-  EXPECT_FALSE(linkPort.isOpen());
+  EXPECT_EQ(pauseInterface(link), 1);
+  EXPECT_EQ(isInterfaceRunning(link), 0);
+  EXPECT_FALSE(link.portIdentified);
+  EXPECT_FALSE(link.port.isOpen());
   sleepMs(150);
-  EXPECT_EQ(resumeInterface(), 1);
-  EXPECT_EQ(isInterfaceRunning(), 1);
-  EXPECT_TRUE(portIdentified);
+  EXPECT_EQ(resumeInterface(link), 1);
+  EXPECT_EQ(isInterfaceRunning(link), 1);
+  EXPECT_TRUE(link.portIdentified);
   EXPECT_FALSE(report().empty());
 }
 
 TEST_F(InterfaceRig, AVanishedDeviceClosesThePortAndTheScanFindsItAgain) {
-  enableAutoconnect();
+  enableAutoconnect(link);
   testing::internal::CaptureStdout();
   rigCommand("vanish 600");
   // Keep something to write: a hung-up pty fails the write or the read.
   const bool closed = waitFor([] {
     const auto f = rigtest::commandFrame("report");
-    sendMessage(f.data(), static_cast<std::int32_t>(f.size()));
+    sendMessage(link, f.data(), static_cast<std::int32_t>(f.size()));
     sleepMs(20);
-    return !portIdentified.load();
+    return !link.portIdentified.load();
   });
-  const bool back = waitFor([] { return portIdentified.load(); }, 8000);
+  const bool back = waitFor([] { return link.portIdentified.load(); }, 8000);
   const std::string out = testing::internal::GetCapturedStdout();
-  disableAutoconnect();
+  disableAutoconnect(link);
   ASSERT_TRUE(closed);
   ASSERT_TRUE(back) << out;
   EXPECT_NE(out.find(" Serial Exception Error: "), std::string::npos) << out;
-  controllerTxQueue.clear();
+  link.controllerTxQueue.clear();
   EXPECT_FALSE(report().empty());
 }
 
 TEST_F(InterfaceRig, StopEndsTheLoopAndASecondStopReturnsAtOnce) {
-  stopInterface();
+  stopInterface(link);
   loopThread.join();
-  EXPECT_TRUE(interfaceThreadFinished);
-  EXPECT_FALSE(interfaceThreadRunning);
-  EXPECT_FALSE(linkPort.isOpen());
-  EXPECT_FALSE(portIdentified);
+  EXPECT_TRUE(link.interfaceThreadFinished);
+  EXPECT_FALSE(link.interfaceThreadRunning);
+  EXPECT_FALSE(link.port.isOpen());
+  EXPECT_FALSE(link.portIdentified);
   platform::SharedMemory tx;
   EXPECT_FALSE(tx.openExisting("Vellorapid_tx", false));
-  stopInterface();  // no loop: must not wait
+  stopInterface(link);  // no loop: must not wait
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The interface loop's exports without a controller, in a process of their
-// own: start values, the steering flags, setStandartPort, an idle run and
-// stops with and without a loop.
+// The interface loop's exports without a controller: start values, the
+// steering flags, setStandartPort, an idle run and stops with and without a
+// loop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,10 +11,10 @@
 
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "link/port_discovery.h"
-#include "link/serial_port.h"
+#include "link/controller_port.h"
 #include "platform/named_event.h"
 #include "platform/shared_memory.h"
 
@@ -35,23 +35,25 @@ bool blockExists(const char* name) {
   return m.openExisting(name, false);
 }
 
-// Declared first: gtest runs the tests of a file in order, and these are
-// the values at load.
+// The state the loop tests share (the loop thread and the waits reach it).
+LinkState link;
+
 TEST(InterfaceState, StartValuesBeforeAnyRun) {
-  EXPECT_EQ(isInterfaceRunning(), 1);  // interfaceActive starts true
-  EXPECT_FALSE(interfaceThreadRunning);
-  EXPECT_FALSE(interfaceThreadFinished);
-  EXPECT_FALSE(autoconnectEnabled);
-  EXPECT_EQ(standardPortNumber.load(), 0);
-  EXPECT_EQ(autoRepeatCount.load(), 0);
-  EXPECT_EQ(serialFrameSender.nextMessageNumber, 1);
-  EXPECT_FALSE(linkPort.isOpen());
+  LinkState fresh;
+  EXPECT_EQ(isInterfaceRunning(fresh), 1);  // interfaceActive starts true
+  EXPECT_FALSE(fresh.interfaceThreadRunning);
+  EXPECT_FALSE(fresh.interfaceThreadFinished);
+  EXPECT_FALSE(fresh.autoconnectEnabled);
+  EXPECT_EQ(fresh.standardPortNumber.load(), 0);
+  EXPECT_EQ(fresh.serialAutoRepeatCount.load(), 0);
+  EXPECT_EQ(fresh.serialFrameSender.nextMessageNumber, 1);
+  EXPECT_FALSE(fresh.port.isOpen());
   // Nothing has been timed yet.
-  EXPECT_EQ(getOutputTimeFrame(), 0.0);
+  EXPECT_EQ(getOutputTimeFrame(fresh), 0.0);
   // No loop: a stop must return at once (a hang here ends in the time-out).
-  listenThreadRunning = true;
-  stopInterface();
-  EXPECT_FALSE(listenThreadRunning);
+  fresh.listenThreadRunning = true;
+  stopInterface(fresh);
+  EXPECT_FALSE(fresh.listenThreadRunning);
 }
 
 TEST(InterfaceState, StandardPortTextTakesTheNumberAfterCapitalCom) {
@@ -71,64 +73,64 @@ TEST(InterfaceState, StandardPortTextTakesTheNumberAfterCapitalCom) {
       {nullptr, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(setStandartPort(c.text), c.result) << (c.text ? c.text : "(null)");
-    EXPECT_EQ(standardPortNumber.load(), c.port) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(setStandartPort(link, c.text), c.result) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(link.standardPortNumber.load(), c.port) << (c.text ? c.text : "(null)");
   }
   EXPECT_EQ(comPortName(-3), "COM-3");
 }
 
 TEST(InterfaceState, ConnectingTheNeverSetStandardPortFindsNoDevice) {
-  standardPortNumber = 0;
+  link.standardPortNumber = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(connectStandardPort(), 0);
+  EXPECT_EQ(connectStandardPort(link), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "fail vid..");
-  EXPECT_FALSE(linkPort.isOpen());
+  EXPECT_FALSE(link.port.isOpen());
 }
 
 TEST(InterfaceState, PauseAndResumeSteerTheActiveFlag) {
-  EXPECT_EQ(enableAutoconnect(), 1);
-  EXPECT_TRUE(autoconnectEnabled);
-  EXPECT_EQ(pauseInterface(), 1);
-  EXPECT_EQ(isInterfaceRunning(), 0);
+  EXPECT_EQ(enableAutoconnect(link), 1);
+  EXPECT_TRUE(link.autoconnectEnabled);
+  EXPECT_EQ(pauseInterface(link), 1);
+  EXPECT_EQ(isInterfaceRunning(link), 0);
   // With autoconnect on the loop's scan connects: resume returns at once.
-  EXPECT_EQ(resumeInterface(), 1);
-  EXPECT_EQ(isInterfaceRunning(), 1);
+  EXPECT_EQ(resumeInterface(link), 1);
+  EXPECT_EQ(isInterfaceRunning(link), 1);
 
-  EXPECT_EQ(disableAutoconnect(), 1);
-  EXPECT_FALSE(autoconnectEnabled);
+  EXPECT_EQ(disableAutoconnect(link), 1);
+  EXPECT_FALSE(link.autoconnectEnabled);
   // No controller on the standard port: three attempts, 500 ms apart.
-  standardPortNumber = 0;
+  link.standardPortNumber = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(resumeInterface(), 0);
+  EXPECT_EQ(resumeInterface(link), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "fail vid..fail vid..fail vid..");
-  EXPECT_EQ(isInterfaceRunning(), 1);
+  EXPECT_EQ(isInterfaceRunning(link), 1);
 }
 
 TEST(InterfaceState, AnIdleRunHoldsTheLinkBlocksAndStopsOnRequest) {
   EXPECT_FALSE(blockExists("Vellorapid_tx"));
-  pauseInterface();  // a new run sets interfaceActive again
-  std::thread loop([] { EXPECT_EQ(startInterface(), 1); });
-  ASSERT_TRUE(waitFor([] { return interfaceThreadRunning.load(); }));
-  EXPECT_EQ(isInterfaceRunning(), 1);
+  pauseInterface(link);  // a new run sets interfaceActive again
+  std::thread loop([] { EXPECT_EQ(startInterface(link), 1); });
+  ASSERT_TRUE(waitFor([] { return link.interfaceThreadRunning.load(); }));
+  EXPECT_EQ(isInterfaceRunning(link), 1);
   EXPECT_TRUE(blockExists("Vellorapid_tx"));
   EXPECT_TRUE(blockExists("Vellorapid_rx"));
 
   // No peer yet: the message waits on both send queues, and stays there
   // after the run, for the next one.
   const std::uint8_t frame[8] = {0xF9, 0xF9, 0x05, 0x00, 0x00, 0x00, 0x0A, 0x0D};
-  EXPECT_EQ(sendMessage(frame, 8), 1);
-  EXPECT_EQ(controllerTxQueue.size(), 1u);
+  EXPECT_EQ(sendMessage(link, frame, 8), 1);
+  EXPECT_EQ(link.controllerTxQueue.size(), 1u);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a few idle passes
-  EXPECT_FALSE(controllerAnswering);
-  stopInterface();
-  EXPECT_TRUE(interfaceThreadFinished);
+  EXPECT_FALSE(link.controllerAnswering);
+  stopInterface(link);
+  EXPECT_TRUE(link.interfaceThreadFinished);
   loop.join();
-  EXPECT_FALSE(interfaceThreadRunning);
+  EXPECT_FALSE(link.interfaceThreadRunning);
   EXPECT_FALSE(blockExists("Vellorapid_tx"));
-  EXPECT_EQ(controllerTxQueue.size(), 1u);
-  EXPECT_EQ(sendMessage(frame, 8), -1);  // no link thread any more
-  stopInterface();                       // and no loop: returns at once
+  EXPECT_EQ(link.controllerTxQueue.size(), 1u);
+  EXPECT_EQ(sendMessage(link, frame, 8), -1);  // no link thread any more
+  stopInterface(link);                       // and no loop: returns at once
 }
 
 TEST(InterfaceState, ATxBlockThatCannotBeCreatedLeavesTheRxBlockAlone) {
@@ -154,11 +156,11 @@ TEST(InterfaceState, ATxBlockThatCannotBeCreatedLeavesTheRxBlockAlone) {
   }
 
   testing::internal::CaptureStdout();
-  std::thread loop([] { EXPECT_EQ(startInterface(), 1); });
-  ASSERT_TRUE(waitFor([] { return interfaceThreadRunning.load(); }));
+  std::thread loop([] { EXPECT_EQ(startInterface(link), 1); });
+  ASSERT_TRUE(waitFor([] { return link.interfaceThreadRunning.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const bool rxMade = blockExists("Vellorapid_rx");
-  stopInterface();
+  stopInterface(link);
   loop.join();
   const std::string out = testing::internal::GetCapturedStdout();
   // No tx block, so no rx block either, and not a word about it.

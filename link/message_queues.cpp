@@ -4,12 +4,6 @@
 
 namespace vr::link {
 
-MessageQueue controllerTxQueue;
-MessageQueue networkTxQueue;
-MessageQueue autoTxQueue;
-MessageQueue controllerRxQueue;
-MessageQueue networkRxQueue;
-
 Message& MessageQueue::slotForPush() {
   if (count_ == slots_.size()) {
     // Full ring: unroll it into a larger one, oldest first.
@@ -92,6 +86,18 @@ void MessageQueue::clear() {
   for (std::size_t i = 0; i < count_; ++i) release(slots_[(head_ + i) % slots_.size()]);
   head_ = 0;
   count_ = 0;
+}
+
+void advanceAutoMessage(MessageQueue& autoQueue, std::atomic<std::int32_t>& repeatCount) {
+  if (autoQueue.size() > 1) {
+    autoQueue.popFront();
+    repeatCount.store(0);
+  } else if (repeatCount.load() > 10) {
+    autoQueue.popFront();
+    repeatCount.store(1);
+  } else {
+    repeatCount.fetch_add(1);
+  }
 }
 
 }  // namespace vr::link

@@ -1,11 +1,12 @@
 #pragma once
-// The five process-wide message queues between the host, the engine and the
-// two controller peers (serial and network). A message is a byte vector of at
-// least one byte.
+// The message queues between the host, the engine and the two controller
+// peers (serial and network); LinkState holds the five of them. A message is
+// a byte vector of at least one byte.
 //
 // Each queue has its own mutex, held only inside the member functions below,
 // so no caller ever holds a queue lock while it writes to a port or socket,
 // and no code path holds two queue locks at once.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -63,22 +64,14 @@ class MessageQueue {
   std::size_t count_ = 0;
 };
 
-// To the serial controller. Filled by sendMessagemmf (host threads and the
-// game-source thread once per tick); emptied by the interface loop, which
-// seals each message and writes it. Limit 150.
-extern MessageQueue controllerTxQueue;
-// To the network peer. Filled by sendMessagemmf; emptied by the multicast
-// sender. Limit 150. The listen thread clears both send queues when the
-// network peer falls silent.
-extern MessageQueue networkTxQueue;
-// Auto messages for either peer. Filled by autoMessagemmf; the interface loop
-// and the multicast sender repeat its front. Limit 150.
-extern MessageQueue autoTxQueue;
-// From the serial controller. Filled by parseFrames on the interface loop;
-// emptied by readMessagemmf.
-extern MessageQueue controllerRxQueue;
-// From the network peer. Filled by parseFrames on the listen thread; emptied
-// by readMessagemmf.
-extern MessageQueue networkRxQueue;
+// The repeat rule of the auto messages, applied by each sender (the
+// interface loop and the multicast sender, each with a count of its own)
+// after it has sent the front of `autoQueue`, or passed over one too short
+// to send: the front goes when a newer message waits behind it (the count
+// restarts at 0), or on the pass that finds the count above 10 (it restarts
+// at 1). Otherwise it stays and the count grows by one. So a lone message
+// goes out 12 times from a count of 0, and 11 times after a lone one before
+// it was removed.
+void advanceAutoMessage(MessageQueue& autoQueue, std::atomic<std::int32_t>& repeatCount);
 
 }  // namespace vr::link

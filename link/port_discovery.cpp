@@ -2,26 +2,25 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "base/stopwatch.h"
+#include "link/controller_port.h"
 #include "link/host_messages.h"
-#include "link/link_flags.h"
-#include "link/serial_port.h"
 #include "platform/serial_port.h"
 
 namespace vr::link {
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using namespace std::chrono_literals;
 
-bool stillSearching() {
-  return interfaceThreadRunning.load() && interfaceActive.load() && autoconnectEnabled.load();
+bool stillSearching(const LinkState& link) {
+  return link.interfaceThreadRunning.load() && link.interfaceActive.load() && link.autoconnectEnabled.load();
 }
 
-void writeIdentifyRequestTwice() {
-  linkPort.write(kIdentifyRequest.data(), kIdentifyRequest.size());
-  linkPort.write(kIdentifyRequest.data(), kIdentifyRequest.size());
+void writeIdentifyRequestTwice(ControllerPort& port) {
+  port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
+  port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
 }
 
 void printSerialException() { linkPrint("Serialexception , Error:%u\n", platform::serialLastError()); }
@@ -29,22 +28,22 @@ void printSerialException() { linkPrint("Serialexception , Error:%u\n", platform
 enum class Probe { identified, wrongReply, scanOver };
 
 // Steps after a successful open of one port during the scan.
-Probe probeOpenPort() {
-  linkPort.purgeInput();
-  writeIdentifyRequestTwice();
-  sleepMs(10);
-  const std::uint32_t waiting = linkPort.waitingBytes();
+Probe probeOpenPort(ControllerPort& port) {
+  port.purgeInput();
+  writeIdentifyRequestTwice(port);
+  base::sleepFor(10ms);
+  const std::uint32_t waiting = port.waitingBytes();
   if (waiting < 8) return Probe::wrongReply;
   // Only the last 8 waiting bytes count; whatever came before is skipped.
   std::uint8_t scratch[256];
   for (std::uint32_t left = waiting - 8; left > 0;) {
     const std::size_t want = std::min<std::uint32_t>(left, sizeof(scratch));
-    const std::size_t got = linkPort.read(scratch, want);
+    const std::size_t got = port.read(scratch, want);
     if (got == 0) break;
     left -= static_cast<std::uint32_t>(got);
   }
   std::array<std::uint8_t, 8> reply{};
-  if (linkPort.read(reply.data(), reply.size()) < reply.size()) return Probe::scanOver;
+  if (port.read(reply.data(), reply.size()) < reply.size()) return Probe::scanOver;
   for (const auto& accepted : kScanReplies)
     if (reply == accepted) return Probe::identified;
   return Probe::wrongReply;
@@ -89,83 +88,83 @@ bool checkUsbIdentity(const std::string& portName) {
   return found;
 }
 
-std::int32_t scanPorts() {
-  sleepMs(50);
+std::int32_t scanPorts(LinkState& link) {
+  base::sleepFor(50ms);
   std::vector<std::uint32_t> ports;
   if (!enumeratePorts(ports)) {
     linkPrint("CEnumerateSerial::UsingQueryDosDevice failed, Error:%u\n", platform::serialLastError());
     return 0;
   }
-  sleepMs(50);
+  base::sleepFor(50ms);
   for (std::uint32_t n : ports) linkPrint("COM%u ", n);
 
   for (std::uint32_t n : ports) {
-    sleepMs(200);
-    if (!stillSearching()) return 0;
+    base::sleepFor(200ms);
+    if (!stillSearching(link)) return 0;
     if (!checkUsbIdentity(comPortName(n))) continue;
-    if (!openLinkPort(static_cast<std::int32_t>(n))) {
-      closeLinkPort();
+    if (!openLinkPort(link, static_cast<std::int32_t>(n))) {
+      closeLinkPort(link);
       printSerialException();
       continue;
     }
     Probe result = Probe::wrongReply;
     try {
-      result = probeOpenPort();
+      result = probeOpenPort(link.port);
     } catch (const CSerialException&) {
       printSerialException();
     }
     if (result == Probe::scanOver) {
-      closeLinkPort();
+      closeLinkPort(link);
       return 0;
     }
     if (result == Probe::identified) {
-      portIdentified.store(true);
+      link.portIdentified.store(true);
       const std::uint8_t start[8] = {0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D};
       const std::uint8_t stream[8] = {0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D};
-      sendMessage(start, 8);
-      sendMessage(stream, 8);
+      sendMessage(link, start, 8);
+      sendMessage(link, stream, 8);
       return 1;
     }
-    closeLinkPort();
+    closeLinkPort(link);
     printSerialException();
   }
   return 0;
 }
 
-std::int32_t connectStandardPort() {
-  if (portIdentified.load()) return 0;
-  sleepMs(5);
-  const std::string name = comPortName(standardPortNumber.load());
+std::int32_t connectStandardPort(LinkState& link) {
+  if (link.portIdentified.load()) return 0;
+  base::sleepFor(5ms);
+  const std::string name = comPortName(link.standardPortNumber.load());
   if (!checkUsbIdentity(name)) {
     linkPrint("fail vid..");
     return 0;
   }
-  if (openLinkPort(standardPortNumber.load())) {
+  if (openLinkPort(link, link.standardPortNumber.load())) {
     try {
       linkPrint("opened..");
-      sleepMs(15);
-      linkPort.purgeInput();
-      writeIdentifyRequestTwice();
+      base::sleepFor(15ms);
+      link.port.purgeInput();
+      writeIdentifyRequestTwice(link.port);
       std::array<std::uint8_t, 8> reply{};
-      if (linkPort.read(reply.data(), reply.size()) == reply.size()) {
+      if (link.port.read(reply.data(), reply.size()) == reply.size()) {
         for (std::size_t i = 0; i < reply.size(); ++i) {
           if (reply[i] != kStandardPortReply[i]) {
             linkPrint(".. wrong id");
-            closeLinkPort();
+            closeLinkPort(link);
             return 0;
           }
         }
         linkPrint("..id correct. \n");
-        portIdentified.store(true);
+        link.portIdentified.store(true);
         return 1;
       }
     } catch (const CSerialException&) {
       linkPrint("Error port open..");
     }
   }
-  closeLinkPort();
+  closeLinkPort(link);
   linkPrint("Serialexception when open port. , Error:%u\n", platform::serialLastError());
-  sleepMs(15);
+  base::sleepFor(15ms);
   return 0;
 }
 

@@ -3,14 +3,15 @@
 // identity of a port, and the identification handshake, either over every
 // port (scanPorts, run by the interface loop while autoconnect is on) or on
 // the one standard port (connectStandardPort, run by resumeInterface on the
-// host's thread). Both leave their result in portIdentified and in the open
-// or closed linkPort, and print their diagnostics to standard output.
+// host's thread). Both leave their result in the state's portIdentified and
+// its open or closed port, and print their diagnostics to standard output.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "link/link_state.h"
 
 namespace vr::link {
 
@@ -30,10 +31,6 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 4> kScanReplies = {{
     {0xF9, 0xF9, 0x01, 0x00, 0x02, 0x00, 0x88, 0xE1},
 }};
 inline constexpr std::array<std::uint8_t, 8> kStandardPortReply = {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x0D};
-
-// Number n of the standard port "COMn"; set by setStandartPort, read by
-// connectStandardPort. 0 until set.
-inline std::atomic<std::int32_t> standardPortNumber{0};
 
 // "COM" followed by n in decimal ("COM-3" for a negative n).
 std::string comPortName(std::int64_t n);
@@ -55,12 +52,12 @@ bool checkUsbIdentity(const std::string& portName);
 // F9 F9 02 00 01 00 queued), else 0. Takes at least 100 ms plus 200 ms per
 // port; returns early when the loop stops, the host pauses the link or
 // autoconnect goes off. Interface loop only.
-std::int32_t scanPorts();
+std::int32_t scanPorts(LinkState& link);
 
-// Opens the standard port and waits (up to the 10 s read time-out) for the
+// Opens the standard port (standardPortNumber) and waits (up to the 10 s read time-out) for the
 // value-1 identification reply. 1 identified, 0 otherwise; does nothing and
 // returns 0 while portIdentified is already set. Host thread
 // (resumeInterface).
-std::int32_t connectStandardPort();
+std::int32_t connectStandardPort(LinkState& link);
 
 }  // namespace vr::link

@@ -11,16 +11,19 @@
 #include <thread>
 
 #include "link/frame_codec.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "link/port_discovery.h"
 #include "link/rig_test_support.h"
-#include "link/serial_port.h"
+#include "link/controller_port.h"
 
 namespace vr::link {
 namespace {
 
 using rigtest::setReply;
+
+// The link the tests drive; the loop thread and the waits reach it.
+LinkState link;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -28,22 +31,22 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 std::map<std::string, std::string> askReport() {
   auto frame = rigtest::commandFrame("report");
   sealMessage(frame);
-  linkPort.write(frame.data(), frame.size());
+  link.port.write(frame.data(), frame.size());
   std::uint8_t head[4] = {};
-  if (linkPort.read(head, 4) != 4) return {};
+  if (link.port.read(head, 4) != 4) return {};
   const std::size_t len = static_cast<std::size_t>(head[2] | (head[3] << 8)) + 2;
   std::vector<std::uint8_t> all(head, head + 4);
   all.resize(4 + len);
-  if (linkPort.read(all.data() + 4, len) != len) return {};
+  if (link.port.read(all.data() + 4, len) != len) return {};
   return rigtest::parseReport(all.data(), all.size());
 }
 
 std::map<std::string, std::string> reportOf(std::int32_t port) {
-  closeLinkPort();
-  if (!openLinkPort(port)) return {};
-  linkPort.purgeInput();
+  closeLinkPort(link);
+  if (!openLinkPort(link, port)) return {};
+  link.port.purgeInput();
   auto r = askReport();
-  closeLinkPort();
+  closeLinkPort(link);
   return r;
 }
 
@@ -51,74 +54,74 @@ class SerialRig : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(rigtest::rigDir().empty()) << "run through tests/with_rigsim.sh";
-    closeLinkPort();
+    closeLinkPort(link);
     for (const char* p : {"COM5", "COM7", "COM8", "COM9", "COM12"}) setReply(p, "");
     // The scan belongs to a running, active loop with autoconnect on.
-    interfaceThreadRunning = true;
-    interfaceActive = true;
-    autoconnectEnabled = true;
-    controllerAnswering = false;
-    networkPeerActive = false;
-    controllerTxQueue.clear();
-    networkTxQueue.clear();
+    link.interfaceThreadRunning = true;
+    link.interfaceActive = true;
+    link.autoconnectEnabled = true;
+    link.controllerAnswering = false;
+    link.networkPeerActive = false;
+    link.controllerTxQueue.clear();
+    link.networkTxQueue.clear();
   }
   void TearDown() override {
-    closeLinkPort();
-    interfaceThreadRunning = false;
-    autoconnectEnabled = false;
-    controllerTxQueue.clear();
-    networkTxQueue.clear();
+    closeLinkPort(link);
+    link.interfaceThreadRunning = false;
+    link.autoconnectEnabled = false;
+    link.controllerTxQueue.clear();
+    link.networkTxQueue.clear();
   }
 };
 
 TEST_F(SerialRig, OpenSequenceTalksToThePtyAndCloseEndsIt) {
-  ASSERT_EQ(openLinkPort(7), 1);
-  EXPECT_TRUE(linkPort.isOpen());
-  linkPort.purgeInput();
-  linkPort.write(kIdentifyRequest.data(), kIdentifyRequest.size());
+  ASSERT_EQ(openLinkPort(link, 7), 1);
+  EXPECT_TRUE(link.port.isOpen());
+  link.port.purgeInput();
+  link.port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
   std::array<std::uint8_t, 8> reply{};
-  ASSERT_EQ(linkPort.read(reply.data(), reply.size()), 8u);
+  ASSERT_EQ(link.port.read(reply.data(), reply.size()), 8u);
   EXPECT_EQ(reply, kStandardPortReply);
 
   // Two requests, two replies waiting in the driver.
-  linkPort.write(kIdentifyRequest.data(), kIdentifyRequest.size());
-  linkPort.write(kIdentifyRequest.data(), kIdentifyRequest.size());
+  link.port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
+  link.port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
   std::uint32_t waiting = 0;
-  for (int i = 0; i < 100 && waiting < 16; ++i, sleepMs(5)) waiting = linkPort.waitingBytes();
+  for (int i = 0; i < 100 && waiting < 16; ++i, sleepMs(5)) waiting = link.port.waitingBytes();
   EXPECT_EQ(waiting, 16u);
-  linkPort.purgeInput();
-  EXPECT_EQ(linkPort.waitingBytes(), 0u);
+  link.port.purgeInput();
+  EXPECT_EQ(link.port.waitingBytes(), 0u);
 
-  portIdentified = true;
-  EXPECT_EQ(closeLinkPort(), 1);
-  EXPECT_FALSE(portIdentified);
-  EXPECT_FALSE(linkPort.isOpen());
+  link.portIdentified = true;
+  EXPECT_EQ(closeLinkPort(link), 1);
+  EXPECT_FALSE(link.portIdentified);
+  EXPECT_FALSE(link.port.isOpen());
   try {
-    linkPort.waitingBytes();
+    link.port.waitingBytes();
     ADD_FAILURE() << "waiting bytes on a closed port did not throw";
   } catch (const CSerialException& e) {
     EXPECT_NE(e.errorCode(), 0u);
   }
-  EXPECT_THROW(linkPort.write(kIdentifyRequest.data(), 8), CSerialException);
-  EXPECT_EQ(closeLinkPort(), 1);  // closing a closed port is harmless
+  EXPECT_THROW(link.port.write(kIdentifyRequest.data(), 8), CSerialException);
+  EXPECT_EQ(closeLinkPort(link), 1);  // closing a closed port is harmless
 }
 
 TEST_F(SerialRig, AnUnlistedPortFailsAtTheDeviceCheckAndKeepsTheOpenPort) {
-  ASSERT_EQ(openLinkPort(7), 1);
+  ASSERT_EQ(openLinkPort(link, 7), 1);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(openLinkPort(99), 0);
+  EXPECT_EQ(openLinkPort(link, 99), 0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("Serialexception when open port. , Error:", 0), 0u) << out;
   EXPECT_NE(out, "Serialexception when open port. , Error:0\n");
   // The device check comes before the old handle is closed.
-  EXPECT_TRUE(linkPort.isOpen());
+  EXPECT_TRUE(link.port.isOpen());
 }
 
 TEST_F(SerialRig, TwoDigitPortNumbersNeedNoOtherHandling) {
   if (std::getenv("VR_UNDER_WINE"))
     GTEST_SKIP() << "Wine's GetDefaultCommConfigW accepts only COM1 to COM9 (error 1010)";
-  ASSERT_EQ(openLinkPort(12), 1);
-  EXPECT_TRUE(linkPort.isOpen());
+  ASSERT_EQ(openLinkPort(link, 12), 1);
+  EXPECT_TRUE(link.port.isOpen());
 }
 
 TEST_F(SerialRig, EnumerationListsEveryRegisteredPort) {
@@ -164,25 +167,25 @@ TEST_F(SerialRig, ScanAcceptsBothReplyValuesAndSkipsLateGarbage) {
   for (const Case& c : cases) {
     setReply("COM7", c.com7);
     setReply("COM5", c.com5);
-    controllerTxQueue.clear();
+    link.controllerTxQueue.clear();
     testing::internal::CaptureStdout();
-    const std::int32_t result = scanPorts();
+    const std::int32_t result = scanPorts(link);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, c.expected) << c.com7 << " / " << c.com5 << "\n" << out;
-    EXPECT_EQ(portIdentified.load(), c.expected == 1);
-    EXPECT_EQ(linkPort.isOpen(), c.expected == 1);
+    EXPECT_EQ(link.portIdentified.load(), c.expected == 1);
+    EXPECT_EQ(link.port.isOpen(), c.expected == 1);
     EXPECT_NE(out.find("COM7 "), std::string::npos);
     if (c.expected == 1) {
-      ASSERT_EQ(controllerTxQueue.size(), 2u);
+      ASSERT_EQ(link.controllerTxQueue.size(), 2u);
       Message m;
-      ASSERT_TRUE(controllerTxQueue.takeFront(m));
+      ASSERT_TRUE(link.controllerTxQueue.takeFront(m));
       EXPECT_EQ(m, (Message{0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D}));
-      ASSERT_TRUE(controllerTxQueue.takeFront(m));
+      ASSERT_TRUE(link.controllerTxQueue.takeFront(m));
       EXPECT_EQ(m, (Message{0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D}));
     } else {
-      EXPECT_TRUE(controllerTxQueue.empty());
+      EXPECT_TRUE(link.controllerTxQueue.empty());
     }
-    closeLinkPort();
+    closeLinkPort(link);
   }
 }
 
@@ -194,14 +197,14 @@ TEST_F(SerialRig, ScanNeverOpensAPortWithoutASupportedIdentity) {
   }
   // reset the counts through each port, then scan
   for (std::int32_t p : {5, 7, 8, 9}) {
-    ASSERT_EQ(openLinkPort(p), 1);
+    ASSERT_EQ(openLinkPort(link, p), 1);
     auto f = rigtest::commandFrame("reset");
     sealMessage(f);
-    linkPort.write(f.data(), f.size());
-    closeLinkPort();
+    link.port.write(f.data(), f.size());
+    closeLinkPort(link);
   }
   sleepMs(50);
-  EXPECT_EQ(scanPorts(), 0);
+  EXPECT_EQ(scanPorts(link), 0);
   EXPECT_EQ(rigtest::count(reportOf(8), "requests"), 0);
   EXPECT_EQ(rigtest::count(reportOf(9), "requests"), 0);
   EXPECT_EQ(rigtest::count(reportOf(7), "requests"), 2);  // asked twice, no answer
@@ -211,19 +214,19 @@ TEST_F(SerialRig, ScanNeverOpensAPortWithoutASupportedIdentity) {
 TEST_F(SerialRig, ScanPurgesAReplyThatWaitedBeforeItsRequest) {
   // The standard-port connection reads one of the two replies; the other
   // stays in the pty's input after the port is closed.
-  standardPortNumber = 7;
-  ASSERT_EQ(connectStandardPort(), 1);
-  closeLinkPort();
+  link.standardPortNumber = 7;
+  ASSERT_EQ(connectStandardPort(link), 1);
+  closeLinkPort(link);
   setReply("COM7", "reply=none");
   setReply("COM5", "reply=none");
-  EXPECT_EQ(scanPorts(), 0);  // a stale reply must not identify a silent device
-  EXPECT_FALSE(portIdentified);
+  EXPECT_EQ(scanPorts(link), 0);  // a stale reply must not identify a silent device
+  EXPECT_FALSE(link.portIdentified);
 }
 
 TEST_F(SerialRig, ScanStopsWhenAutoconnectGoesOff) {
-  autoconnectEnabled = false;
-  EXPECT_EQ(scanPorts(), 0);
-  EXPECT_FALSE(linkPort.isOpen());
+  link.autoconnectEnabled = false;
+  EXPECT_EQ(scanPorts(link), 0);
+  EXPECT_FALSE(link.port.isOpen());
 }
 
 TEST_F(SerialRig, StandardPortWaitsForItsReplyAndAcceptsOnlyValueOne) {
@@ -242,42 +245,42 @@ TEST_F(SerialRig, StandardPortWaitsForItsReplyAndAcceptsOnlyValueOne) {
   };
   for (const Case& c : cases) {
     setReply(comPortName(c.port), c.reply);
-    standardPortNumber = c.port;
+    link.standardPortNumber = c.port;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(connectStandardPort(), c.expected) << c.port << " " << c.reply;
+    EXPECT_EQ(connectStandardPort(link), c.expected) << c.port << " " << c.reply;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(c.printed), std::string::npos) << out;
-    EXPECT_EQ(portIdentified.load(), c.expected == 1);
-    EXPECT_EQ(linkPort.isOpen(), c.expected == 1);
+    EXPECT_EQ(link.portIdentified.load(), c.expected == 1);
+    EXPECT_EQ(link.port.isOpen(), c.expected == 1);
     // Identified already: nothing is done.
     if (c.expected == 1) {
-      EXPECT_EQ(connectStandardPort(), 0);
+      EXPECT_EQ(connectStandardPort(link), 0);
     }
-    closeLinkPort();
+    closeLinkPort(link);
   }
 }
 
 TEST_F(SerialRig, StandardPortPurgesOldBytesAndTimesOutOnSilence) {
   // Leave stray bytes in the pty's input: rigsim sends them to an open port
   // that is then closed unread.
-  ASSERT_EQ(openLinkPort(7), 1);
-  linkPort.purgeInput();
+  ASSERT_EQ(openLinkPort(link, 7), 1);
+  link.port.purgeInput();
   auto f = rigtest::commandFrame("garbage 11");
   sealMessage(f);
-  linkPort.write(f.data(), f.size());
+  link.port.write(f.data(), f.size());
   sleepMs(50);
-  EXPECT_EQ(linkPort.waitingBytes(), 11u);
-  closeLinkPort();
-  standardPortNumber = 7;
-  EXPECT_EQ(connectStandardPort(), 1);
-  closeLinkPort();
+  EXPECT_EQ(link.port.waitingBytes(), 11u);
+  closeLinkPort(link);
+  link.standardPortNumber = 7;
+  EXPECT_EQ(connectStandardPort(link), 1);
+  closeLinkPort(link);
 
   setReply("COM7", "reply=none");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(connectStandardPort(), 0);  // the 10 s read time-out
+  EXPECT_EQ(connectStandardPort(link), 0);  // the 10 s read time-out
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("opened..Serialexception when open port. , Error:"), std::string::npos) << out;
-  EXPECT_FALSE(linkPort.isOpen());
+  EXPECT_FALSE(link.port.isOpen());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "link/interface_loop.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "platform/folders.h"
 #include "platform/socket.h"
@@ -24,6 +24,9 @@ namespace {
 
 using link::Message;
 using namespace std::chrono_literals;
+
+// The link the tests drive; the threads and the waits reach it.
+link::LinkState link;
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -73,51 +76,51 @@ std::vector<Message> drain(link::MessageQueue& q) {
 }
 
 void resetLink() {
-  link::networkPeerActive = false;
-  link::controllerAnswering = false;
-  link::listenThreadRunning = false;
-  link::listenThreadFinished = false;
-  link::networkRxQueue.clear();
-  link::networkTxQueue.clear();
-  link::controllerTxQueue.clear();
+  link.networkPeerActive = false;
+  link.controllerAnswering = false;
+  link.listenThreadRunning = false;
+  link.listenThreadFinished = false;
+  link.networkRxQueue.clear();
+  link.networkTxQueue.clear();
+  link.controllerTxQueue.clear();
 }
 
 const Message kShort = {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x88, 0x11};  // checked
 const Message kShortStored = {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x0D};
 
-// Runs on a fresh process's start values, so it comes first: the default
+// Runs on the file's fresh state, so it comes first: the default
 // port, the thread started as the export starts it, and the real 8 s silence.
 TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
-  ASSERT_EQ(listenPort.load(), 53241);
+  ASSERT_EQ(link.listenPort.load(), 53241);
   resetLink();
   const auto logStart = sizeOf(defaultLog());
-  startListenThread();
+  startListenThread(link);
   ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("Port 53241 opened successfully.") !=
                                    std::string::npos; }, 5s))
       << readFrom(defaultLog(), logStart);
-  EXPECT_TRUE(link::listenThreadRunning);
-  EXPECT_TRUE(link::networkStarted);
-  EXPECT_TRUE(link::interfaceActive);
+  EXPECT_TRUE(link.listenThreadRunning);
+  EXPECT_TRUE(link.networkStarted);
+  EXPECT_TRUE(link.interfaceActive);
 
   const auto sentAt = std::chrono::steady_clock::now();  // the frame is accepted after this
   sendToListener(53241, kShort);
-  ASSERT_TRUE(waitFor([] { return link::networkPeerActive.load(); }, 2s));
-  ASSERT_TRUE(link::controllerTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
-  ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message{4, 5, 6}, 150));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(link.controllerTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
+  ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message{4, 5, 6}, 150));
   std::this_thread::sleep_for(6s);
-  EXPECT_TRUE(link::networkPeerActive) << "dropped before 8 s of silence";
-  EXPECT_EQ(link::networkTxQueue.size(), 1u);
-  ASSERT_TRUE(waitFor([] { return !link::networkPeerActive.load(); }, 5s));
+  EXPECT_TRUE(link.networkPeerActive) << "dropped before 8 s of silence";
+  EXPECT_EQ(link.networkTxQueue.size(), 1u);
+  ASSERT_TRUE(waitFor([] { return !link.networkPeerActive.load(); }, 5s));
   EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 8s);
-  EXPECT_TRUE(link::controllerTxQueue.empty());
-  EXPECT_TRUE(link::networkTxQueue.empty());
-  EXPECT_EQ(drain(link::networkRxQueue), std::vector<Message>{kShortStored});
+  EXPECT_TRUE(link.controllerTxQueue.empty());
+  EXPECT_TRUE(link.networkTxQueue.empty());
+  EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 
   // stopMMFtoSerial_Thread with no interface loop returns at once; the
   // thread sees the cleared flag within a pass.
-  link::stopInterface();
-  ASSERT_TRUE(waitFor([] { return link::listenThreadFinished.load(); }, 2s));
-  EXPECT_FALSE(link::listenThreadRunning);
+  link::stopInterface(link);
+  ASSERT_TRUE(waitFor([] { return link.listenThreadFinished.load(); }, 2s));
+  EXPECT_FALSE(link.listenThreadRunning);
   ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("] Port closed.") !=
                                    std::string::npos; }, 2s));
   // In this order; other tests' receivers may write their own lines between.
@@ -138,18 +141,18 @@ TEST(ListenThreadExport, StopRightAfterStartEndsTheThread) {
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     resetLink();
-    startListenThread();
-    link::stopInterface();
-    ASSERT_TRUE(waitFor([] { return link::listenThreadFinished.load(); }, 3s));
+    startListenThread(link);
+    link::stopInterface(link);
+    ASSERT_TRUE(waitFor([] { return link.listenThreadFinished.load(); }, 3s));
     std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(link::listenThreadRunning);
+    EXPECT_FALSE(link.listenThreadRunning);
   }
 }
 
 TEST(ListenThreadExport, FailedThreadCreationRaisesResourceUnavailable) {
   platform::failThreadCreationForTest(true);
   try {
-    startListenThread();
+    startListenThread(link);
     ADD_FAILURE() << "no exception";
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code(), std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -176,18 +179,18 @@ class ListenLoopTest : public ::testing::Test {
     defaultLogStart = sizeOf(defaultLog());
   }
   void start(std::uint16_t port, std::chrono::nanoseconds silence = 400ms) {
-    setUDPport(port);
+    setUDPport(link, port);
     thread = std::thread([this, silence] {
       base::ErrorLog log(documents);
-      listenLoop(log, link::networkStopCount.load(), silence);
+      listenLoop(link, log, link.networkStopCount.load(), silence);
     });
     ASSERT_TRUE(waitFor([&] { return readFrom(threadLog, 0).find("port opened starting main routine") !=
                                      std::string::npos; }, 5s));
   }
   void TearDown() override {
-    link::listenThreadRunning = false;
+    link.listenThreadRunning = false;
     if (thread.joinable()) thread.join();
-    EXPECT_TRUE(link::listenThreadFinished);
+    EXPECT_TRUE(link.listenThreadFinished);
     fs::remove_all(documents);
     resetLink();
     platform::socketLibraryRelease();
@@ -212,9 +215,9 @@ TEST_F(ListenLoopTest, SetPortIsLoggedAndFramesOfADatagramReachTheQueue) {
   Message v = {0xF9, 0xF9, 0x02, 0x00, 0x1C, 0x03, 0x0A, 0x0D};
   d.insert(d.end(), v.begin(), v.end());
   sendToListener(kPort, d);
-  ASSERT_TRUE(waitFor([] { return link::networkRxQueue.size() == 2; }, 2s));
-  EXPECT_TRUE(link::networkPeerActive);
-  EXPECT_EQ(drain(link::networkRxQueue), (std::vector<Message>{kShortStored, v}));
+  ASSERT_TRUE(waitFor([] { return link.networkRxQueue.size() == 2; }, 2s));
+  EXPECT_TRUE(link.networkPeerActive);
+  EXPECT_EQ(drain(link.networkRxQueue), (std::vector<Message>{kShortStored, v}));
 }
 
 TEST_F(ListenLoopTest, GarbageAndFramesSplitOverDatagramsChangeNothing) {
@@ -223,12 +226,12 @@ TEST_F(ListenLoopTest, GarbageAndFramesSplitOverDatagramsChangeNothing) {
   sendToListener(kPort, Message(kShort.begin(), kShort.begin() + 4));
   sendToListener(kPort, Message(kShort.begin() + 4, kShort.end()));
   std::this_thread::sleep_for(300ms);  // well over the 2 ms pass per datagram
-  EXPECT_FALSE(link::networkPeerActive);
-  EXPECT_TRUE(link::networkRxQueue.empty());
+  EXPECT_FALSE(link.networkPeerActive);
+  EXPECT_TRUE(link.networkRxQueue.empty());
   // The listener was reading all along: a whole frame now lands alone.
   sendToListener(kPort, kShort);
-  ASSERT_TRUE(waitFor([] { return link::networkPeerActive.load(); }, 2s));
-  EXPECT_EQ(drain(link::networkRxQueue), std::vector<Message>{kShortStored});
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 }
 
 TEST_F(ListenLoopTest, ChunksInSeparateDatagramsAreReassembled) {
@@ -249,42 +252,42 @@ TEST_F(ListenLoopTest, ChunksInSeparateDatagramsAreReassembled) {
   ASSERT_EQ(chunks.size(), 2u);
   sendToListener(kPort, chunks[1]);
   sendToListener(kPort, chunks[0]);
-  ASSERT_TRUE(waitFor([] { return link::networkRxQueue.size() == 1; }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkRxQueue.size() == 1; }, 2s));
   Message expected = {0xFA, 0xFA, 600 & 0xFF, 600 >> 8};
   expected.insert(expected.end(), data.begin(), data.end());
   expected.push_back(0x0A);
   expected.push_back(0x0D);
-  EXPECT_EQ(drain(link::networkRxQueue), std::vector<Message>{expected});
+  EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{expected});
 }
 
 TEST_F(ListenLoopTest, SilentPeerIsDroppedWithBothSendQueues) {
   start(kPort, 400ms);
   sendToListener(kPort, kShort);
-  ASSERT_TRUE(waitFor([] { return link::networkPeerActive.load(); }, 2s));
-  ASSERT_TRUE(link::controllerTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
-  ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message{4, 5, 6}, 150));
-  ASSERT_TRUE(waitFor([] { return !link::networkPeerActive.load(); }, 3s));
-  EXPECT_TRUE(link::controllerTxQueue.empty());
-  EXPECT_TRUE(link::networkTxQueue.empty());
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(link.controllerTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
+  ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message{4, 5, 6}, 150));
+  ASSERT_TRUE(waitFor([] { return !link.networkPeerActive.load(); }, 3s));
+  EXPECT_TRUE(link.controllerTxQueue.empty());
+  EXPECT_TRUE(link.networkTxQueue.empty());
   // Without a peer nothing more is cleared: the host's messages wait.
-  ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message{7, 8, 9}, 150));
+  ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message{7, 8, 9}, 150));
   std::this_thread::sleep_for(600ms);
-  EXPECT_EQ(link::networkTxQueue.size(), 1u);
+  EXPECT_EQ(link.networkTxQueue.size(), 1u);
   // A frame brings the peer back.
   sendToListener(kPort, kShort);
-  ASSERT_TRUE(waitFor([] { return link::networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
 }
 
 TEST_F(ListenLoopTest, DatagramsWaitWhileTheSerialControllerAnswers) {
-  link::controllerAnswering = true;
+  link.controllerAnswering = true;
   start(kPort);
   sendToListener(kPort, kShort);
   std::this_thread::sleep_for(400ms);
-  EXPECT_FALSE(link::networkPeerActive);
-  EXPECT_TRUE(link::networkRxQueue.empty());
-  link::controllerAnswering = false;
-  ASSERT_TRUE(waitFor([] { return link::networkPeerActive.load(); }, 2s));
-  EXPECT_EQ(drain(link::networkRxQueue), std::vector<Message>{kShortStored});
+  EXPECT_FALSE(link.networkPeerActive);
+  EXPECT_TRUE(link.networkRxQueue.empty());
+  link.controllerAnswering = false;
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 }
 
 TEST_F(ListenLoopTest, PortHeldByAnotherProgramLeavesTheThreadDeaf) {
@@ -296,17 +299,17 @@ TEST_F(ListenLoopTest, PortHeldByAnotherProgramLeavesTheThreadDeaf) {
   EXPECT_NE(defaultLogTail().find("] Binding socket failed with error: "), std::string::npos);
   sendToListener(kHeld, kShort);
   std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(link::networkPeerActive);
-  EXPECT_TRUE(link::listenThreadRunning) << "the thread runs on without data";
+  EXPECT_FALSE(link.networkPeerActive);
+  EXPECT_TRUE(link.listenThreadRunning) << "the thread runs on without data";
   platform::closeSocket(holder);
 }
 
 TEST_F(ListenLoopTest, StopFromTheInterfaceExportEndsTheLoop) {
   start(kPort);
-  link::stopInterface();
+  link::stopInterface(link);
   thread.join();
-  EXPECT_TRUE(link::listenThreadFinished);
-  EXPECT_FALSE(link::listenThreadRunning);
+  EXPECT_TRUE(link.listenThreadFinished);
+  EXPECT_FALSE(link.listenThreadRunning);
   const std::string log = readFrom(threadLog, 0);
   EXPECT_NE(log.find("] Udp listen thread: closing\r\n"), std::string::npos);
   EXPECT_NE(defaultLogTail().find("] Port closed.\r\n"), std::string::npos);

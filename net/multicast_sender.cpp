@@ -3,27 +3,93 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <utility>
 
+#include "base/stopwatch.h"
 #include "link/frame_codec.h"
-#include "link/link_flags.h"
 #include "net/adapter_selection.h"
+#include "net/network_side.h"
+#include "net/socket_owners.h"
 #include "platform/clock.h"
-#include "platform/thread.h"
+#include "platform/socket.h"
 
 namespace vr::net {
-
-base::Stopwatch senderStopwatch;
 
 namespace {
 
 constexpr auto kIdleSleep = std::chrono::milliseconds(100);
 
-// The set-up failures that end the network side (no socket library, no
-// adapter) say so through the shared flags.
-void endNetworkSide() {
-  link::listenThreadRunning.store(false);
-  link::listenThreadFinished.store(true);
+// What the set-up leaves for the passes: a UDP socket bound to the chosen
+// adapter, or none. A failure with no socket library or no adapter ends the
+// network side through the shared flags; a socket that cannot be made or
+// bound leaves them as they are.
+struct SenderSocket {
+  OwnedSocket socket;
+  bool endsNetworkSide = false;
+};
+
+SenderSocket setUpSenderSocket(const SocketLibrary& library, base::ErrorLog& log) {
+  SenderSocket out;
+  if (!library.started()) {
+    log.info("WSAStartup failed: " + std::to_string(library.result()));
+    out.endsNetworkSide = true;
+    return out;
+  }
+  const std::string ip = GetPreferredEthernetAdapter(log);
+  if (ip.empty()) {
+    log.info("No suitable Ethernet adapter found. Exiting.");
+    out.endsNetworkSide = true;
+    return out;
+  }
+  OwnedSocket socket(platform::udpSocket());
+  if (!socket.valid()) {
+    log.info("Socket failed: " + std::to_string(platform::lastSocketError()));
+    return out;
+  }
+  std::uint32_t local = 0;
+  if (!platform::parseIpv4(ip.c_str(), local) || !platform::bindAddress(socket.get(), local, 0)) {
+    log.info("bind() failed: " + std::to_string(platform::lastSocketError()));
+    return out;
+  }
+  // Windows sends a group datagram out of the interface its routing table
+  // picks for 224.0.0.0/4, whatever address the socket is bound to: only
+  // IP_MULTICAST_IF makes the datagrams leave by the adapter the selection
+  // chose (Linux already takes the link that owns the bound address). Best
+  // effort: where the option is refused the system's own choice stands.
+  (void)platform::setMulticastInterface(socket.get(), local);
+  log.info("Bound to IP: " + ip);
+  out.socket = std::move(socket);
+  return out;
+}
+
+// The passes, from the first to the one that finds listenThreadRunning
+// cleared at its end.
+void runSenderPasses(link::LinkState& link, const MulticastSender& sender, platform::SocketHandle s,
+                     std::uint32_t stopsAtStart) {
+  const std::uint32_t to = sender.destinationAddress;
+  const std::uint16_t port = sender.destinationPort;
+  // A datagram the system refuses is lost silently.
+  link::FrameSender frameSender{[s, to, port](std::span<const std::uint8_t> bytes) {
+                                  (void)platform::sendDatagram(s, to, port, bytes.data(),
+                                                               static_cast<int>(bytes.size()));
+                                },
+                                1};
+  link.senderStopwatch.lap();
+  link.senderStopwatch.restart();
+  beginNetworkSide(link, stopsAtStart);
+
+  link::Message scratch;
+  scratch.reserve(4096);
+  do {
+    if (!link.interfaceActive.load() || link.controllerAnswering.load()) {
+      // Paused by the host, or the serial controller is the current peer:
+      // leave the queues alone.
+      base::sleepFor(kIdleSleep);
+      continue;
+    }
+    sendQueuedMessages(link, frameSender, scratch);
+    link.senderStopwatch.preciseWait();
+  } while (link.listenThreadRunning.load());
 }
 
 }  // namespace
@@ -60,118 +126,47 @@ void setMulticastAddr(const char* text) {
              where);
 }
 
-void sendQueuedMessages(link::FrameSender& frameSender, link::Message& scratch) {
-  using namespace vr::link;
+void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender, link::Message& scratch) {
   // The network peer gets these as queued: no check value is written.
-  while (networkTxQueue.takeFront(scratch)) {
-    if (scratch.size() > 2) (void)sendFrame(frameSender, scratch);
+  while (link.networkTxQueue.takeFront(scratch)) {
+    if (scratch.size() > 2) (void)link::sendFrame(frameSender, scratch);
   }
-  if (autoTxQueue.copyFront(scratch)) {
+  if (link.autoTxQueue.copyFront(scratch)) {
     if (scratch.size() > 2) {
-      if (peerCrcCapable.load() == 1) (void)sealMessage(scratch);
+      if (link.peerCrcCapable.load() == 1) (void)link::sealMessage(scratch);
       frameSender.send(scratch);  // whole, never chunked
     }
-    if (autoTxQueue.size() > 1) {
-      autoTxQueue.popFront();
-      senderAutoRepeatCount.store(0);
-    } else if (senderAutoRepeatCount.load() > 10) {
-      autoTxQueue.popFront();
-      senderAutoRepeatCount.store(1);
-    } else {
-      senderAutoRepeatCount.fetch_add(1);
-    }
+    link::advanceAutoMessage(link.autoTxQueue, link.senderAutoRepeatCount);
   }
 }
 
-void multicastSenderLoop(MulticastSender& sender, std::uint32_t stopsAtStart) {
-  using namespace vr::link;
+void multicastSenderLoop(link::LinkState& link, MulticastSender& sender, std::uint32_t stopsAtStart) {
   base::ErrorLog& log = sender.log;
   log.info("Multicast Thread started.");
   platform::requestTimerResolution1ms();
   platform::raiseProcessPriority();
   platform::raiseThreadPriority();
 
-  if (const int r = platform::socketLibraryStart(); r != 0) {
-    log.info("WSAStartup failed: " + std::to_string(r));
-    endNetworkSide();
-    return;
-  }
-  const std::string ip = GetPreferredEthernetAdapter(log);
-  if (ip.empty()) {
-    log.info("No suitable Ethernet adapter found. Exiting.");
-    endNetworkSide();
-    platform::socketLibraryRelease();
-    return;
-  }
-  sender.socket = platform::udpSocket();
-  if (sender.socket == platform::kInvalidSocket) {
-    log.info("Socket failed: " + std::to_string(platform::lastSocketError()));
-    platform::socketLibraryRelease();
-    return;
-  }
-  std::uint32_t local = 0;
-  if (!platform::parseIpv4(ip.c_str(), local) || !platform::bindAddress(sender.socket, local, 0)) {
-    log.info("bind() failed: " + std::to_string(platform::lastSocketError()));
-    platform::closeSocket(sender.socket);
-    sender.socket = platform::kInvalidSocket;
-    platform::socketLibraryRelease();
-    return;
-  }
-  // Linux sends a group datagram of a socket bound to an address out of the
-  // link that owns the address, whatever the route to 224.0.0.0/4 says;
-  // naming the link as the group's interface makes that so on every system.
-  // Best effort: where the option is refused the bound address still decides.
-  (void)platform::setMulticastInterface(sender.socket, local);
-  log.info("Bound to IP: " + ip);
-
-  const platform::SocketHandle s = sender.socket;
-  const std::uint32_t to = sender.destinationAddress;
-  const std::uint16_t port = sender.destinationPort;
-  // A datagram the system refuses is lost silently.
-  FrameSender frameSender{[s, to, port](std::span<const std::uint8_t> bytes) {
-                            (void)platform::sendDatagram(s, to, port, bytes.data(),
-                                                         static_cast<int>(bytes.size()));
-                          },
-                          1};
-  log.info("Starting Timer");
-  senderStopwatch.lap();
-  senderStopwatch.restart();
-  listenThreadRunning.store(true);
-  if (networkStopCount.load() != stopsAtStart) listenThreadRunning.store(false);  // stopped meanwhile
-  listenThreadFinished.store(false);
-  interfaceActive.store(true);
-  networkStarted.store(true);
-
-  Message scratch;
-  scratch.reserve(4096);
-  do {
-    if (!interfaceActive.load() || controllerAnswering.load()) {
-      // Paused by the host, or the serial controller is the current peer:
-      // leave the queues alone.
-      base::sleepFor(kIdleSleep);
-      continue;
+  bool endsNetworkSide = false;
+  {
+    // Declared in this order so that the socket is closed before the library
+    // is released, on every way out.
+    const SocketLibrary library;
+    SenderSocket setUp = setUpSenderSocket(library, log);
+    endsNetworkSide = setUp.endsNetworkSide;
+    if (setUp.socket.valid()) {
+      log.info("Starting Timer");
+      runSenderPasses(link, sender, setUp.socket.get(), stopsAtStart);
+      log.info("Closing socket");
+      endsNetworkSide = true;
     }
-    sendQueuedMessages(frameSender, scratch);
-    senderStopwatch.preciseWait();
-  } while (listenThreadRunning.load());
-
-  log.info("Closing socket");
-  platform::closeSocket(sender.socket);
-  sender.socket = platform::kInvalidSocket;
-  platform::socketLibraryRelease();
-  listenThreadRunning.store(false);
-  listenThreadFinished.store(true);
+  }
+  if (endsNetworkSide) endNetworkSide(link);
 }
 
-void startMulticastSenderThread() {
-  const std::uint32_t stops = link::networkStopCount.load();
+void startMulticastSenderThread(link::LinkState& link) {
   auto sender = std::make_shared<MulticastSender>();
-  // See startListenThread: no stale finished flag may end a later stop's wait.
-  link::listenThreadFinished.store(false);
-  platform::Thread thread;
-  if (!thread.start([sender, stops] { multicastSenderLoop(*sender, stops); }, /*keepsLibraryLoaded=*/true))
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  thread.detach();
+  startNetworkThread(link, [&link, sender](std::uint32_t stops) { multicastSenderLoop(link, *sender, stops); });
 }
 
 }  // namespace vr::net

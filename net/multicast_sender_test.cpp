@@ -7,13 +7,16 @@
 #include <iterator>
 #include <vector>
 
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "platform/folders.h"
 
 namespace vr::net {
 namespace {
 
 using link::Message;
+
+// The link the passes work on.
+link::LinkState link;
 
 // The datagrams one FrameSender was asked to send, in order.
 struct Recorder {
@@ -22,8 +25,8 @@ struct Recorder {
 };
 
 void clearQueues() {
-  link::networkTxQueue.clear();
-  link::autoTxQueue.clear();
+  link.networkTxQueue.clear();
+  link.autoTxQueue.clear();
 }
 
 // Runs passes until the auto queue is empty (at most `limit`); the number of
@@ -31,34 +34,34 @@ void clearQueues() {
 int passesUntilAutoRemoved(Recorder& r, int limit = 50) {
   Message scratch;
   const std::size_t before = r.sent.size();
-  for (int i = 0; i < limit && !link::autoTxQueue.empty(); ++i) sendQueuedMessages(r.sender, scratch);
+  for (int i = 0; i < limit && !link.autoTxQueue.empty(); ++i) sendQueuedMessages(link, r.sender, scratch);
   return static_cast<int>(r.sent.size() - before);
 }
 
-// Start values are this process's own: nothing ran before this test.
+// Runs first, on the file's fresh state.
 TEST(MulticastSenderPasses, LoneAutoMessageGoesOutTwelveTimesThenElevenTimes) {
-  ASSERT_EQ(senderAutoRepeatCount.load(), 0);
-  ASSERT_EQ(link::peerCrcCapable.load(), 0);
+  ASSERT_EQ(link.senderAutoRepeatCount.load(), 0);
+  ASSERT_EQ(link.peerCrcCapable.load(), 0);
   clearQueues();
   Recorder r;
   const Message text = {'A', 'B', 0x0A, 0x0D};
-  ASSERT_TRUE(link::autoTxQueue.pushIfBelow(Message(text), 150));
+  ASSERT_TRUE(link.autoTxQueue.pushIfBelow(Message(text), 150));
   EXPECT_EQ(passesUntilAutoRemoved(r), 12);
-  EXPECT_EQ(senderAutoRepeatCount.load(), 1);
+  EXPECT_EQ(link.senderAutoRepeatCount.load(), 1);
   for (const auto& d : r.sent) EXPECT_EQ(d, text);  // unsealed while the peer cannot check
 
-  ASSERT_TRUE(link::autoTxQueue.pushIfBelow(Message(text), 150));
+  ASSERT_TRUE(link.autoTxQueue.pushIfBelow(Message(text), 150));
   EXPECT_EQ(passesUntilAutoRemoved(r), 11);
 
   // One that has others behind it goes out once and resets the count.
-  ASSERT_TRUE(link::autoTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
-  ASSERT_TRUE(link::autoTxQueue.pushIfBelow(Message(text), 150));
+  ASSERT_TRUE(link.autoTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
+  ASSERT_TRUE(link.autoTxQueue.pushIfBelow(Message(text), 150));
   r.sent.clear();
   Message scratch;
-  sendQueuedMessages(r.sender, scratch);
+  sendQueuedMessages(link, r.sender, scratch);
   ASSERT_EQ(r.sent.size(), 1u);
   EXPECT_EQ(r.sent[0], (Message{1, 2, 3}));
-  EXPECT_EQ(senderAutoRepeatCount.load(), 0);
+  EXPECT_EQ(link.senderAutoRepeatCount.load(), 0);
   EXPECT_EQ(passesUntilAutoRemoved(r), 12);
 }
 
@@ -72,13 +75,13 @@ TEST(MulticastSenderPasses, NetworkQueueGoesOutAsQueuedShortOnesDropped) {
     return m;
   }();
   for (const Message& m : {Message{1}, Message{1, 2}, three, longFe})
-    ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message(m), 150));
+    ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message(m), 150));
   Message scratch;
-  sendQueuedMessages(r.sender, scratch);
+  sendQueuedMessages(link, r.sender, scratch);
   ASSERT_EQ(r.sent.size(), 2u);
   EXPECT_EQ(r.sent[0], three);
   EXPECT_EQ(r.sent[1], longFe);  // long, but not FA FA: one datagram
-  EXPECT_TRUE(link::networkTxQueue.empty());
+  EXPECT_TRUE(link.networkTxQueue.empty());
 }
 
 TEST(MulticastSenderPasses, LongFaFaMessageIsChunkedWithItsOwnMessageNumbers) {
@@ -87,10 +90,10 @@ TEST(MulticastSenderPasses, LongFaFaMessageIsChunkedWithItsOwnMessageNumbers) {
   Message m(1206);
   m[0] = m[1] = 0xFA;
   for (std::size_t i = 4; i < 1204; ++i) m[i] = static_cast<std::uint8_t>(i * 7);
-  ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message(m), 150));
-  ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message(m), 150));
+  ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message(m), 150));
+  ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message(m), 150));
   Message scratch;
-  sendQueuedMessages(r.sender, scratch);
+  sendQueuedMessages(link, r.sender, scratch);
   ASSERT_EQ(r.sent.size(), 6u);
   const std::size_t sizes[] = {514, 514, 214, 514, 514, 214};
   for (std::size_t k = 0; k < 6; ++k) {
@@ -108,26 +111,26 @@ TEST(MulticastSenderPasses, LongFaFaMessageIsChunkedWithItsOwnMessageNumbers) {
 TEST(MulticastSenderPasses, AutoMessageSealedOnlyOncePeerChecksAndAfterTheNetworkQueue) {
   clearQueues();
   Recorder r;
-  link::peerCrcCapable.store(1);
+  link.peerCrcCapable.store(1);
   const Message queued = {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x0D};
-  ASSERT_TRUE(link::networkTxQueue.pushIfBelow(Message(queued), 150));
-  ASSERT_TRUE(link::autoTxQueue.pushIfBelow(Message(queued), 150));
+  ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message(queued), 150));
+  ASSERT_TRUE(link.autoTxQueue.pushIfBelow(Message(queued), 150));
   Message scratch;
-  sendQueuedMessages(r.sender, scratch);
+  sendQueuedMessages(link, r.sender, scratch);
   ASSERT_EQ(r.sent.size(), 2u);
   EXPECT_EQ(r.sent[0], queued);  // the network queue is never sealed
   EXPECT_EQ(r.sent[1], (Message{0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x88, 0x11}));
   Message front;
-  ASSERT_TRUE(link::autoTxQueue.copyFront(front));
+  ASSERT_TRUE(link.autoTxQueue.copyFront(front));
   EXPECT_EQ(front, queued) << "the queued auto message itself stays unsealed";
   // A two-byte auto message is never sent but still follows the removal rule.
   clearQueues();
   r.sent.clear();
-  ASSERT_TRUE(link::autoTxQueue.pushIfBelow(Message{0x0A, 0x0D}, 150));
-  for (int i = 0; i < 20; ++i) sendQueuedMessages(r.sender, scratch);
+  ASSERT_TRUE(link.autoTxQueue.pushIfBelow(Message{0x0A, 0x0D}, 150));
+  for (int i = 0; i < 20; ++i) sendQueuedMessages(link, r.sender, scratch);
   EXPECT_TRUE(r.sent.empty());
-  EXPECT_TRUE(link::autoTxQueue.empty());
-  link::peerCrcCapable.store(0);
+  EXPECT_TRUE(link.autoTxQueue.empty());
+  link.peerCrcCapable.store(0);
 }
 
 TEST(MulticastAddress, DottedQuadOnly) {

@@ -8,7 +8,7 @@
 
 #include "base/error_log.h"
 #include "include/vellorapid.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "platform/folders.h"
 #include "platform/thread.h"
 
@@ -32,7 +32,7 @@ std::string logFrom(std::uintmax_t from) {
 
 TEST(NetExports, RefusedThreadsAreLoggedNotThrown) {
   const auto before = logSize();
-  vr::link::listenThreadFinished = true;  // left by an earlier network thread
+  vr::link::processLinkState().listenThreadFinished = true;  // left by an earlier network thread
   vr::platform::failThreadCreationForTest(true);
   startUPDListenThread();
   startUPDMulticastSenderThread();
@@ -43,8 +43,8 @@ TEST(NetExports, RefusedThreadsAreLoggedNotThrown) {
             std::string::npos) << log;
   EXPECT_NE(log.find("] Unable to create the multicast sender thread: resource temporarily unavailable\r\n"),
             std::string::npos) << log;
-  EXPECT_FALSE(vr::link::listenThreadRunning);
-  EXPECT_FALSE(vr::link::listenThreadFinished) << "a start clears the stale finished flag";
+  EXPECT_FALSE(vr::link::processLinkState().listenThreadRunning);
+  EXPECT_FALSE(vr::link::processLinkState().listenThreadFinished) << "a start clears the stale finished flag";
 }
 
 TEST(NetExports, PortAndAddressSettersLog) {

@@ -10,7 +10,7 @@
 #include "base/game_data.h"
 #include "platform/socket.h"
 #include "sources/nolimits2_decoder.h"
-#include "sources/game_reader.h"
+#include "sources/reader.h"
 
 namespace vr::sources {
 
@@ -26,25 +26,20 @@ inline constexpr std::size_t kNl2ReplyCapacity = 1000;
 void buildNl2Request(std::uint16_t type, std::uint32_t requestId,
                      std::uint8_t (&out)[kNl2RequestSize]);
 
-class NoLimits2Reader : public GameReader {
+class NoLimits2Reader : public ReaderCommon {
  public:
-  explicit NoLimits2Reader(const GameInfo& game = gameInfo(kNoLimits2)) : GameReader(game) {}
-
-  // Detection: the handshake on loopback; sets the connected marker to its
-  // outcome.
-  bool probe() override;
-  // Connect, send the handshake, wait 500 ms for a readable socket, close.
-  // Prints its failures like perror().
+  // Detection: connect, send the handshake, wait 500 ms for a readable
+  // socket, close. Prints its failures like perror().
   bool handshake(const char* ipv4);
   // connectGame: the reading connection, non-blocking.
-  bool open() override;
+  bool connect();
   // Once per 2 ms tick: sends the telemetry request and takes one waiting
   // reply into `reply` (replyLength bytes), one receive as one reply. True
   // when it held a new frame (nolimits2_decoder.h). The time frame is taken
   // for every reply of two bytes or more, before the reply is checked.
-  bool read(base::GameData& data) override;
+  bool read(base::GameData& data);
   // resetGame: clear the connected marker, close, release the library.
-  void close() override;
+  void reset();
 
   platform::SocketHandle socket = platform::kInvalidSocket;
   std::int32_t connectedMarker = 0;

@@ -21,7 +21,7 @@
 #include "base/error_log.h"
 #include "link/host_messages.h"
 #include "link/interface_loop.h"
-#include "link/link_flags.h"
+#include "link/link_state.h"
 #include "link/message_queues.h"
 #include "net/adapter_selection.h"
 #include "net/listen_thread.h"
@@ -34,6 +34,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The link the modes drive (the threads reach it until the process ends).
+vr::link::LinkState state;
 
 std::string logPath() {
   return vr::base::ErrorLog::logFolder() + vr::platform::pathSeparator() + "errorlog.txt";
@@ -80,18 +83,18 @@ int adapters() {
 int send() {
   using namespace vr::link;
   const auto logStart = logSize();
-  networkTxQueue.clear();
-  autoTxQueue.clear();
+  state.networkTxQueue.clear();
+  state.autoTxQueue.clear();
   // Queued before the sender runs: it sends them on its first pass.
-  networkTxQueue.pushIfBelow(Message{0xF9, 0xF9, 0x01}, 150);
-  networkTxQueue.pushIfBelow(Message{0xAA, 0xBB}, 150);  // too short: dropped
+  state.networkTxQueue.pushIfBelow(Message{0xF9, 0xF9, 0x01}, 150);
+  state.networkTxQueue.pushIfBelow(Message{0xAA, 0xBB}, 150);  // too short: dropped
   Message longMessage(1206, 0x11);
   longMessage[0] = longMessage[1] = 0xFA;
-  networkTxQueue.pushIfBelow(std::move(longMessage), 150);
-  autoTxQueue.pushIfBelow(Message{0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D}, 150);
+  state.networkTxQueue.pushIfBelow(std::move(longMessage), 150);
+  state.autoTxQueue.pushIfBelow(Message{0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D}, 150);
 
-  vr::net::startMulticastSenderThread();
-  if (!waitFor([] { return listenThreadRunning.load(); }, 10s)) {
+  vr::net::startMulticastSenderThread(state);
+  if (!waitFor([] { return state.listenThreadRunning.load(); }, 10s)) {
     std::printf("sender did not start\n%s", logFrom(logStart).c_str());
     return 1;
   }
@@ -99,14 +102,14 @@ int send() {
   // queues and the sender takes its copy.
   unsigned char frame[36] = {0xFC, 0xFC};
   frame[35] = 0x36;
-  if (sendMessage(frame, 36) != 1) return 1;
-  const bool drained = waitFor([] { return networkTxQueue.empty() && autoTxQueue.empty(); }, 5s);
+  if (sendMessage(state, frame, 36) != 1) return 1;
+  const bool drained = waitFor([] { return state.networkTxQueue.empty() && state.autoTxQueue.empty(); }, 5s);
   std::this_thread::sleep_for(200ms);
-  stopInterface();
-  const bool finished = waitFor([] { return listenThreadFinished.load(); }, 5s);
-  std::printf("drained=%d finished=%d running=%d\n%s", drained, finished, listenThreadRunning.load(),
+  stopInterface(state);
+  const bool finished = waitFor([] { return state.listenThreadFinished.load(); }, 5s);
+  std::printf("drained=%d finished=%d running=%d\n%s", drained, finished, state.listenThreadRunning.load(),
               logFrom(logStart).c_str());
-  return drained && finished && !listenThreadRunning ? 0 : 1;
+  return drained && finished && !state.listenThreadRunning ? 0 : 1;
 }
 
 // Start and stop at once, before the sender's set-up (adapter query, socket)
@@ -114,31 +117,31 @@ int send() {
 int startStop() {
   using namespace vr::link;
   const auto logStart = logSize();
-  vr::net::startMulticastSenderThread();
-  stopInterface();
-  const bool finished = waitFor([] { return listenThreadFinished.load(); }, 5s);
+  vr::net::startMulticastSenderThread(state);
+  stopInterface(state);
+  const bool finished = waitFor([] { return state.listenThreadFinished.load(); }, 5s);
   std::this_thread::sleep_for(100ms);
-  std::printf("finished=%d running=%d\n%s", finished, listenThreadRunning.load(), logFrom(logStart).c_str());
-  return finished && !listenThreadRunning ? 0 : 1;
+  std::printf("finished=%d running=%d\n%s", finished, state.listenThreadRunning.load(), logFrom(logStart).c_str());
+  return finished && !state.listenThreadRunning ? 0 : 1;
 }
 
 int noAdapter() {
   using namespace vr::link;
   const auto logStart = logSize();
-  vr::net::setUDPport(53295);
-  vr::net::startListenThread();
+  vr::net::setUDPport(state, 53295);
+  vr::net::startListenThread(state);
   if (!waitFor([&] { return logFrom(logStart).find("port opened starting main routine") != std::string::npos; },
                5s))
     return 1;
-  vr::net::startMulticastSenderThread();
+  vr::net::startMulticastSenderThread(state);
   // The sender gives up; the flags it clears end the listen thread too.
   const bool closed = waitFor(
       [&] { return logFrom(logStart).find("Udp listen thread: closing") != std::string::npos; }, 5s);
-  const bool finished = waitFor([] { return listenThreadFinished.load(); }, 2s);
+  const bool finished = waitFor([] { return state.listenThreadFinished.load(); }, 2s);
   std::this_thread::sleep_for(100ms);
-  std::printf("closed=%d finished=%d running=%d\n%s", closed, finished, listenThreadRunning.load(),
+  std::printf("closed=%d finished=%d running=%d\n%s", closed, finished, state.listenThreadRunning.load(),
               logFrom(logStart).c_str());
-  return closed && finished && !listenThreadRunning ? 0 : 1;
+  return closed && finished && !state.listenThreadRunning ? 0 : 1;
 }
 
 }  // namespace

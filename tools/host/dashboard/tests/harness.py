@@ -1,0 +1,230 @@
+"""The dashboard's test rig: gamesim flying X-Plane, rigsim on a pty, and
+the host with --serve, all started here and ended by their pids, also when
+a test fails. Shared by the server test and the browser test.
+
+Everything talks over loopback only, inside the test run's own network
+namespace (the tests run through the isolation wrapper)."""
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+BIN = os.environ["VR_BIN"]               # build/<preset>/bin
+SHIM = os.environ.get("VR_MODEM_SHIM", "")  # pty modem-line shim for the link
+SRC = os.environ.get("VR_SOURCE_DIR", "")
+
+# Rig limits on every axis, so the controller frames and the device test move.
+PROFILE = """\
+ready 1
+filter 0 0 GAIN(EMALP(VALUE;20);1)
+filter 1 0 GAIN(EMALP(VALUE;20);1)
+filter 0 3 GAIN(VALUE;0,5)
+filter 1 3 GAIN(VALUE;0,5)
+filter 0 4 CROP(VALUE;-30;30)
+filter 0 5 CROP(VALUE;-30;30)
+input 0 -100 100
+input 3 -200 200
+rig 0 -10 10
+rig 1 -10 10
+rig 2 -10 10
+rig 3 -10 10
+rig 4 -10 10
+rig 5 -10 10
+"""
+
+
+class Output:
+    """Collects a child's stdout lines with the time each arrived."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            with self.lock:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+
+    def snapshot(self):
+        with self.lock:
+            return list(self.lines)
+
+    def wait_for(self, pattern, timeout):
+        end = time.monotonic() + timeout
+        rx = re.compile(pattern)
+        while time.monotonic() < end:
+            for _, line in self.snapshot():
+                m = rx.search(line)
+                if m:
+                    return m
+            time.sleep(0.05)
+        return None
+
+
+def stop_process(proc, grace=5.0):
+    """Ends a child we started, by its pid: TERM, then KILL after `grace`."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.kill(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        os.kill(proc.pid, signal.SIGKILL)
+        proc.wait()
+    except ProcessLookupError:
+        pass
+
+
+class Rig:
+    """gamesim (X-Plane flight, airborne), optionally rigsim on COM7, and
+    `host --serve 127.0.0.1:0` with the profile above (and --link COM7)."""
+
+    def __init__(self, link=False, profile=PROFILE):
+        self.link = link
+        self.profile = profile
+        self.procs = []
+        self.rigsim = None
+        self.host = None
+        self.dir = tempfile.mkdtemp(prefix="vr-dashboard-")
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _spawn(self, argv, env=None):
+        p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                             env=env)
+        self.procs.append(p)
+        return p, Output(p.stdout)
+
+    def _start(self):
+        env = dict(os.environ)
+        env["LD_LIBRARY_PATH"] = BIN
+        args = []
+        if self.link:
+            ports = os.path.join(self.dir, "ports")
+            os.makedirs(ports)
+            rig, self.rigsim = self._spawn([os.path.join(BIN, "rigsim"), "--dir", ports,
+                                            "--port", "COM7:id=VID_1A86&PID_7523"])
+            for _ in range(200):
+                if os.path.exists(os.path.join(ports, "rigsim.ready")):
+                    break
+                if rig.poll() is not None:
+                    raise RuntimeError("rigsim did not start: %s" % self.rigsim.snapshot())
+                time.sleep(0.05)
+            else:
+                raise RuntimeError("rigsim not ready")
+            env["VELLORAPID_PORT_DIR"] = ports
+            if SHIM:
+                env["LD_PRELOAD"] = SHIM
+            args += ["--link", "COM7"]
+        # The flight from the climb on, looped: airborne for the whole test.
+        sim = subprocess.run([os.path.join(BIN, "gamesim"), "--copy-as", "X-Plane.exe", self.dir],
+                             check=True, capture_output=True, text=True).stdout.strip()
+        self._spawn([sim, "--start", "24", "--loop", "--seconds", "0", "--quiet"])
+        profile = os.path.join(self.dir, "test.profile")
+        with open(profile, "w") as f:
+            f.write(self.profile)
+        self.hostproc, self.host = self._spawn(
+            [os.path.join(BIN, "host"), "--serve", "127.0.0.1:0", "--profile", profile, "--quiet"] + args, env)
+        m = self.host.wait_for(r"dashboard: (http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))", 20)
+        if not m:
+            raise RuntimeError("host printed no URL:\n" + "\n".join(l for _, l in self.host.snapshot()))
+        self.url, self.port, self.token = m.group(1), int(m.group(2)), m.group(3)
+
+    def close(self):
+        # The host first, so it stops the link before rigsim goes away.
+        for p in reversed(self.procs):
+            stop_process(p)
+        self.procs = []
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # ---- HTTP over loopback ----
+
+    def request(self, method, path, body=None, token=True, host=None, headers=None, raw=None):
+        """(status, headers, body bytes). token: True for the run's token,
+        a text for that one, None for none."""
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        h = {"Host": host or "127.0.0.1:%d" % self.port}
+        if token is True:
+            h["X-Vr-Token"] = self.token
+        elif token:
+            h["X-Vr-Token"] = token
+        data = raw
+        if body is not None:
+            data = json.dumps(body).encode()
+        if data is not None:
+            h["Content-Type"] = "application/json"
+        h.update(headers or {})
+        c.request(method, path, body=data, headers=h)
+        r = c.getresponse()
+        out = (r.status, dict(r.getheaders()), r.read())
+        c.close()
+        return out
+
+    def post(self, path, body, **kw):
+        status, _, data = self.request("POST", "/api/" + path, body, **kw)
+        return status, json.loads(data) if data.startswith(b"{") else data
+
+    def state(self):
+        status, _, data = self.request("GET", "/api/state")
+        assert status == 200, status
+        return json.loads(data)
+
+    def frames(self, seconds, until=None):
+        """The stream's frames for `seconds` (or until `until(frame)`)."""
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=5)
+        s.sendall(("GET /api/stream?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (self.token, self.port)).encode())
+        buf = b""
+        frames = []
+        end = time.monotonic() + seconds
+        try:
+            while time.monotonic() < end:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                buf += chunk
+                for m in re.finditer(rb"data: (\{.*?\})\n\n", buf):
+                    frames.append(json.loads(m.group(1)))
+                    if until and until(frames[-1]):
+                        return frames
+                buf = buf[buf.rfind(b"\n\n") + 2:] if b"\n\n" in buf else buf
+        finally:
+            s.close()
+        return frames
+
+    def open_stream(self):
+        """A raw stream connection, for tests that drop it on purpose."""
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=5)
+        s.sendall(("GET /api/stream?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (self.token, self.port)).encode())
+        s.recv(4096)
+        return s
+
+    # ---- what rigsim received ----
+
+    def fc_frames(self, since=0.0):
+        """(time, [sway, surge, heave, yaw, roll, pitch]) of each controller frame."""
+        out = []
+        for t, line in self.rigsim.snapshot():
+            if t < since:
+                continue
+            m = re.search(r"FC sway (\S+) surge (\S+) heave (\S+) yaw (\S+) roll (\S+) pitch (\S+)", line)
+            if m:
+                out.append((t, [float(x) for x in m.groups()]))
+        return out
