@@ -199,7 +199,11 @@ function buildEditor() {
     const filter = tr.querySelector('.filter');
     filter.value = p.filters[k][a];
     const result = tr.querySelector('td.result');
-    const apply = async () => {
+    let sent = filter.value;
+    // Enter applies; leaving a field that was edited since applies too.
+    const apply = async (force) => {
+      if (!force && filter.value === sent) return;
+      sent = filter.value;
       try {
         const r = await api('filter', { profile: k, axis: a, text: filter.value });
         filter.classList.toggle('refused', !r.installed);
@@ -207,8 +211,8 @@ function buildEditor() {
         if (r.installed) p.filters[k][a] = filter.value;
       } catch (e) { showResult(result, false, e.message); }
     };
-    filter.addEventListener('keydown', (e) => { if (e.key === 'Enter') apply(); });
-    filter.addEventListener('change', apply);
+    filter.addEventListener('keydown', (e) => { if (e.key === 'Enter') apply(true); });
+    filter.addEventListener('change', () => apply(false));
     const active = tr.querySelector('.active');
     active.checked = p.active[k][a];
     active.addEventListener('change', async () => {

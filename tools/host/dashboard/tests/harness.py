@@ -133,6 +133,9 @@ class Rig:
             env["VELLORAPID_PORT_DIR"] = ports
             if SHIM:
                 env["LD_PRELOAD"] = SHIM
+                # A sanitized host keeps its runtime first in the library list.
+                opts = env.get("ASAN_OPTIONS", "")
+                env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "verify_asan_link_order=0"
             args += ["--link", "COM7"]
         # The flight from the climb on, looped: airborne for the whole test.
         sim = subprocess.run([os.path.join(BIN, "gamesim"), "--copy-as", "X-Plane.exe", self.dir],

@@ -1,0 +1,221 @@
+"""The dashboard in a real browser: Debian's headless Chromium, driven by
+chromedriver through python3-selenium, on the host serving gamesim's
+X-Plane flight with rigsim as the rig.
+
+Skips loudly (exit 77, which CTest reports as skipped) when the browser or
+its driver is missing; ./x installs both, so in CI this runs."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not os.access(p, os.X_OK)]
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    missing.append("python3-selenium")
+if missing:
+    print("SKIPPED: the browser test needs %s (./x test installs them)" % ", ".join(missing), file=sys.stderr)
+    sys.exit(77)
+
+from harness import Rig, stop_process  # noqa: E402
+
+OUT = os.environ.get("VR_TEST_OUT", tempfile.gettempdir())
+
+
+def descendants(pid):
+    """Every process below `pid`, from /proc (the browser's many processes)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
+
+
+class Browser:
+    """Chromium under chromedriver, each ended by its pid at the end."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="vr-chromium-")
+        o = webdriver.ChromeOptions()
+        o.binary_location = CHROMIUM
+        for arg in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--disable-dev-shm-usage", "--window-size=1440,1200", "--user-data-dir=" + self.profile):
+            o.add_argument(arg)
+        if os.geteuid() == 0:
+            o.add_argument("--no-sandbox")  # Chromium refuses to run its sandbox as root
+        o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.service = Service(executable_path=CHROMEDRIVER, log_path=os.path.join(OUT, "chromedriver.log"))
+        self.driver = None
+        self.service.start()
+        try:
+            self.driver = webdriver.Chrome(service=self.service, options=o)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        pid = self.service.process.pid if self.service.process else None
+        below = descendants(pid) if pid else []
+        try:
+            if self.driver:
+                self.driver.quit()
+        except Exception:
+            pass
+        if self.service.process:
+            stop_process(self.service.process)
+        for p in below:  # anything of the browser's still there
+            try:
+                os.kill(p, 9)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class DashboardInBrowser(unittest.TestCase):
+    def setUp(self):
+        os.makedirs(OUT, exist_ok=True)
+        self.rig = Rig(link=True).__enter__()
+        self.addCleanup(self.rig.close)
+        self.browser = Browser()
+        self.addCleanup(self.browser.close)
+        self.d = self.browser.driver
+
+    def wait(self, what, cond, timeout=15):
+        return WebDriverWait(self.d, timeout, poll_frequency=0.05).until(lambda d: cond(), what)
+
+    def text(self, css):
+        return self.d.find_element(By.CSS_SELECTOR, css).text
+
+    def points(self):
+        return self.d.execute_script("return window.dashboard && window.dashboard.points()")
+
+    def axis_frames(self, since):
+        return [v for t, v in self.rig.fc_frames(since)]
+
+    def test_watch_tune_and_test_the_rig(self):
+        d = self.d
+        d.get(self.rig.url)
+        # The status bar names the game the engine found, live.
+        self.wait("the game in the status bar", lambda: self.text("#st-game") == "Xplane")
+        self.wait("status running", lambda: self.text("#st-word") == "running")
+        self.assertNotEqual(self.text("#st-id"), "-1")
+        # At least 30 frames a second reach the page.
+        self.wait("frame rate shown", lambda: self.text("#st-rate") not in ("", "–"), 5)
+        time.sleep(1.1)
+        self.assertGreaterEqual(int(self.text("#st-rate")), 30)
+
+        # The plots gain points.
+        first = self.wait("plots", self.points)
+        time.sleep(0.5)
+        later = self.points()
+        for k in ("inputs", "cues", "axes"):
+            self.assertGreater(later[k], first[k], k)
+        self.assertEqual(len(d.find_elements(By.CSS_SELECTOR, "#plot-inputs canvas")), 1)
+
+        # A valid filter text changes that cue: yaw of the AIR profile to a
+        # constant; airborne, its cue is the constant times the AIR weight 100 %.
+        row = d.find_element(By.CSS_SELECTOR, '#axes tr[data-axis="3"]')
+        field = row.find_element(By.CSS_SELECTOR, "input.filter")
+        self.assertEqual(field.get_attribute("value"), "GAIN(VALUE;0,5)")
+        field.clear()
+        field.send_keys("SETVALUE(VALUE;7)" + Keys.ENTER)
+        result = row.find_element(By.CSS_SELECTOR, "td.result")
+        self.wait("installed", lambda: result.text.startswith("valid"))
+        cue = row.find_element(By.CSS_SELECTOR, "td.cue")
+        self.wait("cue 3 at 7", lambda: cue.text == "7.000", 5)
+
+        # An invalid text is refused, kept for editing, and the chain stays.
+        field.clear()
+        field.send_keys("SETVALUE(VALUE;" + Keys.ENTER)
+        self.wait("refused", lambda: result.text.startswith("refused"))
+        self.assertEqual(field.get_attribute("value"), "SETVALUE(VALUE;")
+        self.assertIn("refused", field.get_attribute("class"))
+        for _ in range(10):
+            self.assertEqual(cue.text, "7.000")
+            time.sleep(0.1)
+        state = self.rig.state()
+        self.assertEqual(state["profile"]["filters"][0][3], "SETVALUE(VALUE;7)")
+        field.clear()
+        field.send_keys("GAIN(VALUE;0,5)" + Keys.ENTER)  # a chain again, so the rig output runs
+        self.wait("installed again", lambda: result.text.startswith("valid"))
+
+        time.sleep(2)  # ten seconds of plot are not needed for the picture, two are
+        shot = os.path.join(OUT, "dashboard.png")
+        d.save_screenshot(shot)
+        print("screenshot:", shot)
+
+        # The device test moves only its axis, and stops with the button...
+        Select(d.find_element(By.ID, "dt-axis")).select_by_value("2")
+        for fid, value in (("dt-amp", "6"), ("dt-hz", "2")):
+            f = d.find_element(By.ID, fid)
+            f.clear()
+            f.send_keys(value)
+        d.find_element(By.ID, "dt-start").click()
+        started = time.monotonic()
+        self.wait("test running", lambda: self.text("#dt-state").startswith("running"), 5)
+        time.sleep(2)
+        moving = self.axis_frames(started + 0.3)
+        self.assertGreater(len(moving), 500)
+        for v in moving:
+            self.assertEqual([v[k] for k in (0, 1, 3, 4, 5)], [0.0] * 5, v)
+        peak = max(abs(v[2]) for v in moving)
+        self.assertGreater(peak, 3.0)
+        self.assertLessEqual(peak, 6.0 + 1e-4)
+        self.assertFalse(d.find_element(By.ID, "ready").is_selected(), "the test switched the motion system off")
+        d.find_element(By.ID, "dt-stop").click()
+        stopped = time.monotonic()
+        self.wait("test stopped", lambda: self.text("#dt-state") == "stopped", 3)
+        self.assert_rests(stopped)
+
+        # ...and when its page closes.
+        d.find_element(By.ID, "dt-start").click()
+        self.wait("test running again", lambda: self.text("#dt-state").startswith("running"), 5)
+        time.sleep(1.5)
+        self.assertTrue(any(v[2] != 0 for v in self.axis_frames(time.monotonic() - 0.5)))
+        page = d.current_window_handle
+        d.switch_to.new_window("tab")
+        other = d.current_window_handle
+        d.switch_to.window(page)
+        d.close()
+        closed = time.monotonic()
+        d.switch_to.window(other)
+        self.assert_rests(closed)
+
+        errors = [e for e in d.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+    def assert_rests(self, since):
+        """Axis 2 comes to rest within 1 s and the last frame is all zeros."""
+        time.sleep(1.5)
+        after = self.rig.fc_frames(since)
+        moved = [t - since for t, v in after if v[2] != 0.0]
+        self.assertTrue(not moved or moved[-1] <= 1.0, "axis 2 moved %.2f s after the stop" % (moved or [0])[-1])
+        self.assertTrue(after, "no frame after the stop")
+        self.assertEqual(after[-1][1], [0.0] * 6)
+        time.sleep(0.3)
+        self.assertEqual(len(self.rig.fc_frames(since)), len(after), "frames after the test's end")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
