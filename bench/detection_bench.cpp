@@ -16,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/process_list.h"
 #include "sources/game_source_set.h"
+#include "sources/udp_receiver.h"
+#include "sources/xplane_reader.h"
 #include "bench/allocation_counter.h"
 
 namespace {

@@ -13,7 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "sources/game_source_set.h"
+#include "platform/named_event.h"
+#include "sources/assetto_corsa_reader.h"
+#include "sources/iracing_reader.h"
+#include "sources/pcars2_reader.h"
+#include "sources/raceroom_reader.h"
+#include "sources/rfactor2_decoder.h"
+#include "sources/truck_sim_reader.h"
 #include "sources/testing/game_fixtures.h"
 #include "bench/allocation_counter.h"
 
@@ -139,31 +145,33 @@ void BM_IRacingSameBuffer(benchmark::State& state) {
 // Whole reads on real named blocks, as the game-source thread does them.
 void BM_RaceRoomRead(benchmark::State& state) {
   sources::testing::GameBlock game(sources::kR3eName, sources::kR3eSize);
-  sources::GameSourceSet set;
-  set.raceRoom.shm.open(sources::kR3eName, sources::kR3eSize, false);
-  run(state, [&] { benchmark::DoNotOptimize(set.raceRoom.read(set.data)); });
-  set.raceRoom.shm.release();
+  sources::RaceRoomReader r;
+  base::GameData data;
+  r.shm.open(sources::kR3eName, sources::kR3eSize);
+  run(state, [&] { benchmark::DoNotOptimize(r.read(data)); });
+  r.close();
 }
 
 void BM_PCars2Read(benchmark::State& state) {
   sources::testing::GameBlock game(sources::kPCars2Name, sources::kPCars2Size);
   game.put<std::uint32_t>(8, 2);
-  sources::GameSourceSet set;
-  set.pcars2.openSharedMemory();
-  run(state, [&] { benchmark::DoNotOptimize(set.pcars2.read(set.data)); });
-  set.pcars2.shm.release();
+  sources::PCars2Reader r;
+  base::GameData data;
+  r.open();
+  run(state, [&] { benchmark::DoNotOptimize(r.read(data)); });
+  r.close();
 }
 
 void BM_AssettoCorsaRead(benchmark::State& state) {
   sources::testing::GameBlock game(sources::kAcPhysicsName, sources::kAcPhysicsSize);
-  sources::GameSourceSet set;
-  auto& r = set.assettoCorsaEvo;
+  sources::AssettoCorsaEvoReader r;
+  base::GameData data;
   r.physics.openExisting(sources::kAcPhysicsName, false);
   r.physics.mapView(sources::kAcPhysicsSize, false);
   std::int32_t id = 0;
   run(state, [&] {
     game.put(0, ++id);
-    benchmark::DoNotOptimize(r.read(set.data));
+    benchmark::DoNotOptimize(r.read(data));
   });
 }
 
@@ -173,17 +181,17 @@ void BM_IRacingRead(benchmark::State& state) {
   for (std::size_t i = 0; i < image.size(); ++i) game.put(i, image[i]);
   platform::NamedEvent event;
   event.create(sources::kIRacingEventName);
-  sources::GameSourceSet set;
-  auto& r = set.iracing;
+  sources::IRacingReader r;
+  base::GameData data;
   r.startUp();
   r.openMarker = r.openMarker2 = true;
   std::int32_t tick = 0;
   run(state, [&] {
     ++tick;
     game.put<std::int32_t>(48 + 16 * (tick % 4), tick);
-    benchmark::DoNotOptimize(r.read(set.data));
+    benchmark::DoNotOptimize(r.read(data));
   });
-  r.shutDown();
+  r.close();
 }
 
 BENCHMARK(BM_AssettoCorsaDecode);

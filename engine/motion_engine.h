@@ -13,6 +13,7 @@
 #include "cueing/profile.h"
 #include "cueing/rig_pose.h"
 #include "cueing/snapshots.h"
+#include "base/error_log.h"
 #include "base/stopwatch.h"
 #include "platform/thread.h"
 #include "sources/game_source_set.h"

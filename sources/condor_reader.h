@@ -6,20 +6,20 @@
 
 #include "base/game_data.h"
 #include "sources/condor_decoder.h"
-#include "sources/reader.h"
-#include "sources/udp_receiver.h"
+#include "sources/udp_game_reader.h"
 
 namespace vr::sources {
 
 inline constexpr int kCondorPort = 55278;
 
-class CondorReader : public ReaderCommon {
+class CondorReader : public UdpGameReader {
  public:
-  // Game-source thread, once per 2 ms tick while Condor 2 is connected; at
-  // most one datagram per call.
-  bool read(base::GameData& data);
+  explicit CondorReader(const GameInfo& game = gameInfo(kCondor2)) : UdpGameReader(game) {}
 
-  UdpReceiver receiver;
+  // Once per 2 ms tick while Condor 2 is connected; at most one datagram
+  // per call.
+  bool read(base::GameData& data) override;
+
   CondorValues stored;
 };
 

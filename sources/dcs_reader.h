@@ -5,20 +5,20 @@
 
 #include "base/game_data.h"
 #include "sources/dcs_decoder.h"
-#include "sources/reader.h"
-#include "sources/udp_receiver.h"
+#include "sources/udp_game_reader.h"
 
 namespace vr::sources {
 
 inline constexpr int kDcsPort = 4124;
 
-class DcsReader : public ReaderCommon {
+class DcsReader : public UdpGameReader {
  public:
-  // Game-source thread, once per 2 ms tick while DCS is connected; at most
-  // one datagram per call, decoded in place in the receiver's buffer.
-  bool read(base::GameData& data);
+  explicit DcsReader(const GameInfo& game = gameInfo(kDcs)) : UdpGameReader(game) {}
 
-  UdpReceiver receiver;
+  // Once per 2 ms tick while DCS is connected; at most one datagram per
+  // call, decoded in place in the receiver's buffer.
+  bool read(base::GameData& data) override;
+
   std::uint64_t droppedTooLong = 0;  // datagrams over 367 characters
 };
 

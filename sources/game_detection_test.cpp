@@ -10,7 +10,15 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/named_event.h"
+#include "sources/assetto_corsa_reader.h"
 #include "sources/game_source_set.h"
+#include "sources/iracing_reader.h"
+#include "sources/nolimits2_reader.h"
+#include "sources/pcars2_reader.h"
+#include "sources/raceroom_reader.h"
+#include "sources/rfactor2_reader.h"
+#include "sources/simconnect_reader.h"
+#include "sources/truck_sim_reader.h"
 #include "sources/testing/game_fixtures.h"
 #include "tests/simconnect_double/sim_channel.h"
 
@@ -75,13 +83,13 @@ class Detection : public ::testing::Test {
  protected:
   Detection() {
     CountingClock::reset();
-    set.msfs2020.binding = &doubleBinding();
-    set.msfs2024.binding = &doubleBinding();
+    set.readerAs<SimConnectReader>(kMsfs2020).binding = &doubleBinding();
+    set.readerAs<Msfs2024Reader>(kMsfs2024).binding = &doubleBinding();
   }
   ~Detection() override {
     while (set.resetGame()) {
     }
-    set.msfs2024.close();
+    set.readerAs<Msfs2024Reader>(kMsfs2024).close();
   }
 
   int flagsSet() const {
@@ -112,11 +120,25 @@ TEST_F(Detection, NothingRunningRunsAllStepsWithSeventeenPauses) {
   EXPECT_FALSE(set.resetGame());
 }
 
+// The probe and preference order hosts rely on: the flight simulators,
+// MSFS 2024 and Assetto Corsa EVO beside their older siblings, the truck
+// simulator last.
+constexpr int kProbeOrder[] = {kXPlane,   kDcs,       kMsfs2020,   kMsfs2024, kAssettoCorsa,
+                               kAssettoCorsaEvo,      kRaceRoom,   kDirtRally2, kCondor2,
+                               kF1,       kNoLimits2, kPCars2,     kIRacing,  kWrc,
+                               kBeamNg,   kLfs,       kRFactor2,   kTruckSim};
+
 // The 1-based probe step of each game.
 int probeStep(int id) {
-  for (int i = 0; i < kGameCount; ++i)
-    if (kPreferenceOrder[i] == id) return i + 1;
+  for (int i = 0; i < static_cast<int>(std::size(kProbeOrder)); ++i)
+    if (kProbeOrder[i] == id) return i + 1;
   return 0;
+}
+
+TEST(GameTable, TheEighteenGamesKeepTheirProbeOrderAtTheTop) {
+  ASSERT_GE(kGameCount, static_cast<int>(std::size(kProbeOrder)));
+  for (int i = 0; i < static_cast<int>(std::size(kProbeOrder)); ++i)
+    EXPECT_EQ(gameTable()[i].id, kProbeOrder[i]) << "row " << i;
 }
 
 struct GameCase {
@@ -145,22 +167,22 @@ std::vector<GameCase> gameCases() {
       {kDcs, "DCS", [](World& w) { w.process("DCS64.exe").udp(4124); },
        [](GameSourceSet&) { return portHeld(4124); }},
       {kMsfs2020, "MSFS2020", [](World& w) { w.simulator().process("FlightSimulator.exe"); },
-       [](GameSourceSet& s) { return s.msfs2020.hasConnection(); }},
+       [](GameSourceSet& s) { return s.readerAs<SimConnectReader>(kMsfs2020).hasConnection(); }},
       {kMsfs2024, "MSFS2024", [](World& w) { w.simulator().process("FlightSimulator2024.exe"); },
-       [](GameSourceSet& s) { return s.msfs2024.hasConnection() && !s.msfs2020.hasConnection(); }},
+       [](GameSourceSet& s) { return s.readerAs<Msfs2024Reader>(kMsfs2024).hasConnection() && !s.readerAs<SimConnectReader>(kMsfs2020).hasConnection(); }},
       {kAssettoCorsa, "AssettoCorsa/Comp.",
        [](World& w) { w.block("Local\\acpmf_graphics", 1320).put<std::int32_t>(4, 2); },
        [](GameSourceSet& s) {
-         return s.assettoCorsa.physics.view() && s.assettoCorsa.graphics.view();
+         return s.readerAs<AssettoCorsaReader>(kAssettoCorsa).physics.view() && s.readerAs<AssettoCorsaReader>(kAssettoCorsa).graphics.view();
        }},
       {kAssettoCorsaEvo, "AssettoCorsaEvo", [](World& w) { w.process("AssettoCorsaEVO.exe"); },
-       [](GameSourceSet& s) { return s.assettoCorsaEvo.physics.view() != nullptr; }},
+       [](GameSourceSet& s) { return s.readerAs<AssettoCorsaEvoReader>(kAssettoCorsaEvo).physics.view() != nullptr; }},
       {kRaceRoom, "RaceRoom",
        [](World& w) {
          w.process("RRRE.exe");
          w.block("$R3E", 39320);
        },
-       [](GameSourceSet& s) { return s.raceRoom.shm.mapped == 1 && s.raceRoom.shm.active == 1; },
+       [](GameSourceSet& s) { return s.readerAs<RaceRoomReader>(kRaceRoom).shm.mapped == 1 && s.readerAs<RaceRoomReader>(kRaceRoom).shm.active == 1; },
        "Found RRRE.exe, mapping shared memory...\nMemory mapped successfully\n"},
       {kDirtRally2, "DirtRally2", [](World& w) { w.udp(20778); },
        [](GameSourceSet&) { return portHeld(20778); }},
@@ -170,16 +192,16 @@ std::vector<GameCase> gameCases() {
        [](GameSourceSet&) { return portHeld(20777); }},
       {kNoLimits2, "NoLimits2", [](World& w) { w.nl2Server(); },
        [](GameSourceSet& s) {
-         return s.noLimits2.connectedMarker == 1 && s.noLimits2.socket != platform::kInvalidSocket;
+         return s.readerAs<NoLimits2Reader>(kNoLimits2).connectedMarker == 1 && s.readerAs<NoLimits2Reader>(kNoLimits2).socket != platform::kInvalidSocket;
        }},
       {kPCars2, "PCAR2/Automobilista2", [](World& w) { w.block("$pcars2$", 20700); },
-       [](GameSourceSet& s) { return s.pcars2.shm.mapped == 1; }, "Memory mapped successfully\n"},
+       [](GameSourceSet& s) { return s.readerAs<PCars2Reader>(kPCars2).shm.mapped == 1; }, "Memory mapped successfully\n"},
       {kIRacing, "iRacing",
        [](World& w) {
          w.process("Iracing.exe").namedEvent("Local\\IRSDKDataValidEvent");
          w.block("Local\\IRSDKMemMapFileName", 4096);
        },
-       [](GameSourceSet& s) { return s.iracing.initialised && s.iracing.openMarker; }},
+       [](GameSourceSet& s) { return s.readerAs<IRacingReader>(kIRacing).initialised && s.readerAs<IRacingReader>(kIRacing).openMarker; }},
       {kWrc, "WRC23", [](World& w) { w.udp(20788); },
        [](GameSourceSet&) { return portHeld(20788); }},
       {kBeamNg, "BeamNG", [](World& w) { w.udp(4444); },
@@ -191,10 +213,10 @@ std::vector<GameCase> gameCases() {
          w.process("rFactor2.exe");
          w.block("Local\\Vellorapid_rf2_data", 1888).put<std::int32_t>(0, 0);
        },
-       [](GameSourceSet& s) { return s.rfactor2.mapped == 1 && s.rfactor2.block.view(); },
+       [](GameSourceSet& s) { return s.readerAs<RFactor2Reader>(kRFactor2).shm.mapped == 1 && s.readerAs<RFactor2Reader>(kRFactor2).shm.block.view(); },
        "Memory mapped successfully\n"},
       {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("eurotrucks2.exe"); },
-       [](GameSourceSet& s) { return s.truckSim.block.view() != nullptr; }},
+       [](GameSourceSet& s) { return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr; }},
   };
 }
 
@@ -251,8 +273,8 @@ TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {
     c.start(world);
     EXPECT_FALSE(set.detectGame());
     EXPECT_EQ(flagsSet(), 0);
-    EXPECT_FALSE(set.msfs2020.hasConnection());
-    set.msfs2024.close();
+    EXPECT_FALSE(set.readerAs<SimConnectReader>(kMsfs2020).hasConnection());
+    set.readerAs<Msfs2024Reader>(kMsfs2024).close();
   }
 }
 
@@ -265,10 +287,10 @@ TEST_F(Detection, AFailedConnectionHoldsNothing) {
     ASSERT_TRUE(set.detectGame());
     graphics.put<std::int32_t>(4, 1);
     EXPECT_FALSE(set.connectGame());
-    EXPECT_EQ(set.assettoCorsa.physics.view(), nullptr);
-    EXPECT_FALSE(set.assettoCorsa.physics.isOpen());
-    EXPECT_EQ(set.assettoCorsa.graphics.view(), nullptr);
-    EXPECT_FALSE(set.assettoCorsa.graphics.isOpen());
+    EXPECT_EQ(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).physics.view(), nullptr);
+    EXPECT_FALSE(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).physics.isOpen());
+    EXPECT_EQ(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).graphics.view(), nullptr);
+    EXPECT_FALSE(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).graphics.isOpen());
     EXPECT_TRUE(set.resetGame());
   }
   {
@@ -280,9 +302,9 @@ TEST_F(Detection, AFailedConnectionHoldsNothing) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(set.connectGame());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(set.rfactor2.failed, 1);
-    EXPECT_EQ(set.rfactor2.mapped, 0);
-    EXPECT_FALSE(set.rfactor2.block.isOpen());
+    EXPECT_EQ(set.readerAs<RFactor2Reader>(kRFactor2).shm.failed, 1);
+    EXPECT_EQ(set.readerAs<RFactor2Reader>(kRFactor2).shm.mapped, 0);
+    EXPECT_FALSE(set.readerAs<RFactor2Reader>(kRFactor2).shm.block.isOpen());
     EXPECT_TRUE(set.resetGame());
   }
   {
@@ -297,8 +319,8 @@ TEST_F(Detection, AFailedConnectionHoldsNothing) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(set.connectGame());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a missing block opens silently";
-    EXPECT_EQ(set.raceRoom.shm.mapped, 0);
-    EXPECT_FALSE(set.raceRoom.shm.block.isOpen());
+    EXPECT_EQ(set.readerAs<RaceRoomReader>(kRaceRoom).shm.mapped, 0);
+    EXPECT_FALSE(set.readerAs<RaceRoomReader>(kRaceRoom).shm.block.isOpen());
     EXPECT_TRUE(set.resetGame());
   }
 }
@@ -307,15 +329,15 @@ TEST_F(Detection, Msfs2024KeepsItsConnectionAndIsSkippedWhileHeld) {
   World world;
   world.simulator();
   EXPECT_FALSE(set.detectGame());
-  EXPECT_FALSE(set.msfs2020.hasConnection()) << "step 3 closes what it opened";
-  EXPECT_TRUE(set.msfs2024.hasConnection()) << "step 4 keeps it";
+  EXPECT_FALSE(set.readerAs<SimConnectReader>(kMsfs2020).hasConnection()) << "step 3 closes what it opened";
+  EXPECT_TRUE(set.readerAs<Msfs2024Reader>(kMsfs2024).hasConnection()) << "step 4 keeps it";
   world.sim->clearLog();
   world.process("FlightSimulator2024.exe");
   EXPECT_FALSE(set.detectGame()) << "while held the step fails at once";
   const std::string log = world.sim->callLog();
   // Only step 3 opened (and closed) a connection in this pass.
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
-  set.msfs2024.close();
+  set.readerAs<Msfs2024Reader>(kMsfs2024).close();
   EXPECT_TRUE(set.detectGame());
   EXPECT_EQ(set.getGameID(), kMsfs2024);
 }
@@ -390,9 +412,9 @@ TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
 TEST(GameOrder, TheFirstSetFlagInPreferenceOrderWins) {
   GameSourceSet set{CountingClock::clock()};
   // Set flags from the back of the order; each time the new one wins.
-  for (int i = kGameCount - 1; i >= 0; --i) {
-    set.connected[kPreferenceOrder[i]] = 1;
-    EXPECT_EQ(set.getGameID(), kPreferenceOrder[i]);
+  for (int i = static_cast<int>(std::size(kProbeOrder)) - 1; i >= 0; --i) {
+    set.connected[kProbeOrder[i]] = 1;
+    EXPECT_EQ(set.getGameID(), kProbeOrder[i]);
   }
   set.clearAllFlags();
   set.connected[kTruckSim] = 1;
@@ -411,7 +433,7 @@ TEST(GameOrder, RequestedProfileIsTheGroundStateOfTheFirstConnectedGame) {
   set.connected[kCondor2] = 1;
   EXPECT_EQ(set.requestedProfile(), 0);
   set.connected[kMsfs2024] = 1;
-  set.msfs2024.groundState = 1;
+  set.readerAs<Msfs2024Reader>(kMsfs2024).groundState = 1;
   EXPECT_EQ(set.requestedProfile(), 1);
   set.connected[kXPlane] = 1;
   EXPECT_EQ(set.requestedProfile(), 0);

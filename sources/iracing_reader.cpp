@@ -1,14 +1,29 @@
 #include "sources/iracing_reader.h"
 
-#include "platform/process_list.h"
 #include "sources/gravity.h"
 
 namespace vr::sources {
 
+namespace {
+
+// "Opened and closed again at once": the block exists right now.
+bool present(const char* name) {
+  platform::SharedMemory probe;
+  return probe.openExisting(name, false);
+}
+
+}  // namespace
+
+bool IRacingReader::probe() {
+  if (anyRunning(game().executables) && present(game().blocks[0])) return true;
+  close();
+  return false;
+}
+
 bool IRacingReader::startUp() {
   bool ok = true;
   if (!mapping.isOpen()) {
-    ok = mapping.openExisting(kIRacingMapName, false);
+    ok = mapping.openExisting(game().blocks[0], false);
     lastTickCount = kIRacingNoTick;
   }
   if (ok && !mapping.view()) {
@@ -18,14 +33,14 @@ bool IRacingReader::startUp() {
     if (ok && copy.size() < mapping.viewSize()) copy.resize(mapping.viewSize());
   }
   if (ok && !event.isOpen()) {
-    ok = event.openForWait(kIRacingEventName);
+    ok = event.openForWait(game().blocks[1]);
     lastTickCount = kIRacingNoTick;
   }
   initialised = mapping.isOpen() && mapping.view() && event.isOpen();
   return initialised;
 }
 
-void IRacingReader::shutDown() {
+void IRacingReader::close() {
   event.close();
   mapping.unmap();
   mapping.close();
@@ -36,22 +51,14 @@ void IRacingReader::shutDown() {
   openMarker2 = false;
 }
 
-bool IRacingReader::connect() {
-  if (!openMarker && !openMarker2 &&
-      (platform::processRunning("iRacingSim64DX11.exe") ||
-       platform::processRunning("Iracing.exe"))) {
-    bool present;
-    {
-      platform::SharedMemory probe;
-      present = probe.openExisting(kIRacingMapName, false);
-    }
-    if (present) {
-      if (!startUp()) return false;
-      openMarker = openMarker2 = true;
-      return true;
-    }
+bool IRacingReader::open() {
+  if (!openMarker && !openMarker2 && anyRunning(game().executables) &&
+      present(game().blocks[0])) {
+    if (!startUp()) return false;
+    openMarker = openMarker2 = true;
+    return true;
   }
-  shutDown();
+  close();
   return false;
 }
 

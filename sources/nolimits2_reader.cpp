@@ -39,7 +39,7 @@ bool NoLimits2Reader::handshake(const char* ipv4) {
     platform::socketLibraryRelease();
     return false;
   }
-  if (!platform::connectTo(s, ipv4, kNoLimits2Port)) {
+  if (!platform::connectTo(s, ipv4, static_cast<std::uint16_t>(game().port))) {
     std::perror("Error connecting to server");
     closeAndRelease(s);
     return false;
@@ -58,7 +58,12 @@ bool NoLimits2Reader::handshake(const char* ipv4) {
   return ready > 0;
 }
 
-bool NoLimits2Reader::connect() {
+bool NoLimits2Reader::probe() {
+  connectedMarker = handshake("127.0.0.1") ? 1 : 0;
+  return connectedMarker != 0;
+}
+
+bool NoLimits2Reader::open() {
   if (platform::socketLibraryStart() != 0) {
     std::perror("Error initializing Winsock");
     return false;
@@ -69,7 +74,7 @@ bool NoLimits2Reader::connect() {
     platform::socketLibraryRelease();
     return false;
   }
-  if (!platform::connectTo(socket, "127.0.0.1", kNoLimits2Port) ||
+  if (!platform::connectTo(socket, "127.0.0.1", static_cast<std::uint16_t>(game().port)) ||
       !platform::setNonBlocking(socket)) {
     closeAndRelease(socket);
     return false;
@@ -92,7 +97,7 @@ bool NoLimits2Reader::read(base::GameData& d) {
 // After a failed connect the socket is already closed and the library
 // released; releasing it a second time would take a start that another
 // receiver still counts on, so an absent socket releases nothing.
-void NoLimits2Reader::reset() {
+void NoLimits2Reader::close() {
   connectedMarker = 0;
   if (socket != platform::kInvalidSocket) closeAndRelease(socket);
 }

@@ -10,7 +10,7 @@
 #include "base/game_data.h"
 #include "platform/socket.h"
 #include "sources/nolimits2_decoder.h"
-#include "sources/reader.h"
+#include "sources/game_reader.h"
 
 namespace vr::sources {
 
@@ -26,20 +26,25 @@ inline constexpr std::size_t kNl2ReplyCapacity = 1000;
 void buildNl2Request(std::uint16_t type, std::uint32_t requestId,
                      std::uint8_t (&out)[kNl2RequestSize]);
 
-class NoLimits2Reader : public ReaderCommon {
+class NoLimits2Reader : public GameReader {
  public:
-  // Detection: connect, send the handshake, wait 500 ms for a readable
-  // socket, close. Prints its failures like perror().
+  explicit NoLimits2Reader(const GameInfo& game = gameInfo(kNoLimits2)) : GameReader(game) {}
+
+  // Detection: the handshake on loopback; sets the connected marker to its
+  // outcome.
+  bool probe() override;
+  // Connect, send the handshake, wait 500 ms for a readable socket, close.
+  // Prints its failures like perror().
   bool handshake(const char* ipv4);
   // connectGame: the reading connection, non-blocking.
-  bool connect();
+  bool open() override;
   // Once per 2 ms tick: sends the telemetry request and takes one waiting
   // reply into `reply` (replyLength bytes), one receive as one reply. True
   // when it held a new frame (nolimits2_decoder.h). The time frame is taken
   // for every reply of two bytes or more, before the reply is checked.
-  bool read(base::GameData& data);
+  bool read(base::GameData& data) override;
   // resetGame: clear the connected marker, close, release the library.
-  void reset();
+  void close() override;
 
   platform::SocketHandle socket = platform::kInvalidSocket;
   std::int32_t connectedMarker = 0;

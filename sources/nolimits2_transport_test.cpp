@@ -51,13 +51,13 @@ TEST(NoLimits2Transport, HandshakeNeedsAnAnsweringServer) {
 
 TEST(NoLimits2Transport, ConnectSendsOneTelemetryRequestPerReadAndResetCloses) {
   NoLimits2Reader r;
-  EXPECT_FALSE(r.connect()) << "no server";
+  EXPECT_FALSE(r.open()) << "no server";
   EXPECT_EQ(r.socket, platform::kInvalidSocket);
-  r.reset();  // after a failed connect: releases nothing twice
+  r.close();  // after a failed connect: releases nothing twice
 
   Nl2Server server(kAnswer);
   ASSERT_TRUE(server.listening());
-  ASSERT_TRUE(r.connect());
+  ASSERT_TRUE(r.open());
   base::GameData data;
   EXPECT_FALSE(r.read(data)) << "no reply yet, or one not decoded yet";
   for (int i = 0; i < 200 && server.requests() == 0; ++i)
@@ -69,7 +69,7 @@ TEST(NoLimits2Transport, ConnectSendsOneTelemetryRequestPerReadAndResetCloses) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_GE(r.replyLength, 10) << "the server's answer was taken";
-  r.reset();
+  r.close();
   EXPECT_EQ(r.socket, platform::kInvalidSocket);
   EXPECT_EQ(r.connectedMarker, 0);
 }
@@ -91,7 +91,7 @@ TEST(NoLimits2Transport, TelemetryReplyIsTakenOnceThenRepeatsAreStale) {
   Nl2Server server(frame);
   ASSERT_TRUE(server.listening());
   NoLimits2Reader r;
-  ASSERT_TRUE(r.connect());
+  ASSERT_TRUE(r.open());
   base::GameData data;
   bool taken = false;
   for (int i = 0; i < 200 && !taken; ++i) {
@@ -107,7 +107,7 @@ TEST(NoLimits2Transport, TelemetryReplyIsTakenOnceThenRepeatsAreStale) {
     EXPECT_FALSE(r.read(data)) << "frame 7 again";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  r.reset();
+  r.close();
   EXPECT_EQ(r.motion.lastFrame, 7) << "kept across a reset";
 }
 

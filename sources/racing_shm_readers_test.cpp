@@ -11,7 +11,13 @@
 
 #include "platform/named_event.h"
 #include "platform/shared_memory.h"
+#include "sources/assetto_corsa_reader.h"
 #include "sources/game_source_set.h"
+#include "sources/iracing_reader.h"
+#include "sources/pcars2_reader.h"
+#include "sources/raceroom_reader.h"
+#include "sources/rfactor2_reader.h"
+#include "sources/truck_sim_reader.h"
 #include "sources/testing/game_fixtures.h"
 #include "sources/testing/racing_blocks.h"
 
@@ -80,12 +86,12 @@ TEST_F(ShmReaders, AssettoCorsaReadsWhenThePacketIdMovesAndKeepsItOverAReset) {
   EXPECT_NEAR(set.data.values[longitu_speed], 34.0, 1e-6);
 
   EXPECT_TRUE(set.resetGame());
-  EXPECT_FALSE(set.assettoCorsa.physics.isOpen());
+  EXPECT_FALSE(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).physics.isOpen());
   ASSERT_TRUE(connect(kAssettoCorsa));
   EXPECT_FALSE(set.readGameData()) << "the last packet id survives the reset";
   physics.put<std::int32_t>(0, 43);
   EXPECT_TRUE(set.readGameData());
-  EXPECT_EQ(set.assettoCorsa.groundState, 0);
+  EXPECT_EQ(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).groundState, 0);
 }
 
 TEST_F(ShmReaders, AssettoCorsaEvoReadsItsOwnPhysicsView) {
@@ -94,8 +100,8 @@ TEST_F(ShmReaders, AssettoCorsaEvoReadsItsOwnPhysicsView) {
   ASSERT_TRUE(connect(kAssettoCorsaEvo));
   EXPECT_TRUE(set.readGameData());
   EXPECT_NEAR(set.data.values[lateral_speed], -2.5, 1e-6);
-  EXPECT_EQ(set.assettoCorsaEvo.lastPacketId, 7);
-  EXPECT_EQ(set.assettoCorsa.lastPacketId, 0) << "the instances keep their own ids";
+  EXPECT_EQ(set.readerAs<AssettoCorsaEvoReader>(kAssettoCorsaEvo).lastPacketId, 7);
+  EXPECT_EQ(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).lastPacketId, 0) << "the instances keep their own ids";
   EXPECT_FALSE(set.readGameData());
 }
 
@@ -126,11 +132,11 @@ bool nameOutlivesItsCreator() {
 TEST_F(ShmReaders, RaceRoomReadsWhileDrivingAndFollowsItsFlags) {
   Published game(kR3eName, kR3eSize);
   game.put<double>(112, -20.0).put<double>(176, 0.5).put<double>(248, 0.25);
-  auto& r = set.raceRoom;
+  auto& r = set.readerAs<RaceRoomReader>(kRaceRoom);
   EXPECT_FALSE(r.read(set.data)) << "not mapped yet";
 
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(r.shm.open(kR3eName, kR3eSize, true));
+  ASSERT_TRUE(r.shm.open(kR3eName, kR3eSize, kR3eFound));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Found RRRE.exe, mapping shared memory...\nMemory mapped successfully\n");
   EXPECT_EQ(r.shm.active, 1);
@@ -163,7 +169,7 @@ TEST_F(ShmReaders, ProjectCars2ReadsInGameStateTwoOnly) {
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(connect(kPCars2));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Memory mapped successfully\n");
-  auto& r = set.pcars2;
+  auto& r = set.readerAs<PCars2Reader>(kPCars2);
   EXPECT_FALSE(set.readGameData()) << "game state 0";
   EXPECT_EQ(r.shm.active, 0);
   game.put<std::uint32_t>(8, 2);
@@ -183,13 +189,13 @@ TEST_F(ShmReaders, RaceRoomAndProjectCars2NoticeTheGameClosingItsBlock) {
   {
     auto game = std::make_unique<Published>(kR3eName, kR3eSize);
     ::testing::internal::CaptureStdout();
-    ASSERT_TRUE(set.raceRoom.shm.open(kR3eName, kR3eSize, true));
+    ASSERT_TRUE(set.readerAs<RaceRoomReader>(kRaceRoom).shm.open(kR3eName, kR3eSize, kR3eFound));
     ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(set.raceRoom.read(set.data));
+    EXPECT_TRUE(set.readerAs<RaceRoomReader>(kRaceRoom).read(set.data));
     game.reset();
-    EXPECT_FALSE(set.raceRoom.read(set.data));
-    EXPECT_EQ(set.raceRoom.shm.active, 0);
-    set.raceRoom.shm.release();
+    EXPECT_FALSE(set.readerAs<RaceRoomReader>(kRaceRoom).read(set.data));
+    EXPECT_EQ(set.readerAs<RaceRoomReader>(kRaceRoom).shm.active, 0);
+    set.readerAs<RaceRoomReader>(kRaceRoom).shm.release();
   }
   auto game = std::make_unique<Published>(kPCars2Name, kPCars2Size);
   game->put<std::uint32_t>(8, 2);
@@ -199,7 +205,7 @@ TEST_F(ShmReaders, RaceRoomAndProjectCars2NoticeTheGameClosingItsBlock) {
   EXPECT_TRUE(set.readGameData());
   game.reset();
   EXPECT_FALSE(set.readGameData());
-  EXPECT_EQ(set.pcars2.shm.active, 0);
+  EXPECT_EQ(set.readerAs<PCars2Reader>(kPCars2).shm.active, 0);
 }
 
 TEST_F(ShmReaders, TruckSimReadsWhileTheRunningByteIsSet) {
@@ -216,7 +222,7 @@ TEST_F(ShmReaders, TruckSimReadsWhileTheRunningByteIsSet) {
   EXPECT_NEAR(set.data.values[longitu_speed], 17.0, 1e-6);
   EXPECT_EQ(set.data.values[yaw_position], 360.0) << "1.2 turns, limited";
   EXPECT_TRUE(set.resetGame());
-  EXPECT_FALSE(set.truckSim.block.isOpen());
+  EXPECT_FALSE(set.readerAs<TruckSimReader>(kTruckSim).block.isOpen());
 }
 
 TEST_F(ShmReaders, RFactor2ReadsNewerTimeStampsAcrossAReconnection) {
@@ -240,7 +246,7 @@ TEST_F(ShmReaders, RFactor2ReadsNewerTimeStampsAcrossAReconnection) {
   expectTimeFrame(set.data);
 
   EXPECT_TRUE(set.resetGame());
-  EXPECT_FALSE(set.rfactor2.block.isOpen());
+  EXPECT_FALSE(set.readerAs<RFactor2Reader>(kRFactor2).shm.block.isOpen());
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(connect(kRFactor2));
   ::testing::internal::GetCapturedStdout();
@@ -263,7 +269,7 @@ TEST_F(ShmReaders, IRacingReadsEveryCallAndRefusesAMalformedHeader) {
   };
   publish();
 
-  auto& r = set.iracing;
+  auto& r = set.readerAs<IRacingReader>(kIRacing);
   EXPECT_FALSE(r.read(set.data)) << "not connected";
   ASSERT_TRUE(connect(kIRacing));
   EXPECT_TRUE(r.initialised);
@@ -323,7 +329,7 @@ TEST_F(ShmReaders, IRacingCopiesBuffersLongerThanTenThousandBytes) {
   Published block(kIRacingMapName, kMapSize);
   for (std::size_t i = 0; i < image.bytes.size(); ++i) block.put(i, image.bytes[i]);
 
-  auto& r = set.iracing;
+  auto& r = set.readerAs<IRacingReader>(kIRacing);
   ASSERT_TRUE(connect(kIRacing));
   EXPECT_GE(r.copy.size(), kMapSize);
   r.lastTickCount = 0;

@@ -47,7 +47,18 @@ constexpr Subscription kSubscriptions[] = {
 
 SimConnectReader::~SimConnectReader() { close(); }
 
-bool SimConnectReader::open(const char* clientName) {
+bool SimConnectReader::probe() {
+  if (connect(kSimConnectClientName) && anyRunning(game().executables)) return true;
+  close();
+  return false;
+}
+
+bool Msfs2024Reader::probe() {
+  if (hasConnection()) return false;
+  return connect(kSimConnectClientName) && anyRunning(game().executables);
+}
+
+bool SimConnectReader::connect(const char* clientName) {
   if (handle_) close();
   if (!binding->load()) return false;
   void* h = nullptr;

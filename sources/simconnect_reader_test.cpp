@@ -44,7 +44,7 @@ class SimConnectReaderTest : public ::testing::Test {
   }
   // Detection and connectGame, as GameSourceSet runs them.
   void connect() {
-    ASSERT_TRUE(reader.open(kSimConnectClientName));
+    ASSERT_TRUE(reader.connect(kSimConnectClientName));
     ASSERT_TRUE(reader.setUp());
     sim.clearLog();
   }
@@ -63,7 +63,7 @@ class SimConnectReaderTest : public ::testing::Test {
 };
 
 TEST_F(SimConnectReaderTest, SetUpMakesTheCallsInOrder) {
-  ASSERT_TRUE(reader.open("Vellorapid"));
+  ASSERT_TRUE(reader.connect("Vellorapid"));
   EXPECT_TRUE(reader.hasConnection());
   ASSERT_TRUE(reader.setUp());
   const std::vector<std::string> expected = {
@@ -100,13 +100,13 @@ TEST_F(SimConnectReaderTest, SetUpMakesTheCallsInOrder) {
 
 TEST_F(SimConnectReaderTest, OnlyTheLastSubscriptionDecides) {
   sim.setFailSubscribe(kSimEventCrashed);  // the first one
-  ASSERT_TRUE(reader.open(kSimConnectClientName));
+  ASSERT_TRUE(reader.connect(kSimConnectClientName));
   EXPECT_TRUE(reader.setUp());
   EXPECT_TRUE(reader.hasConnection());
   reader.close();
 
   sim.setFailSubscribe(kSimEventSim);  // the last one
-  ASSERT_TRUE(reader.open(kSimConnectClientName));
+  ASSERT_TRUE(reader.connect(kSimConnectClientName));
   sim.clearLog();
   EXPECT_FALSE(reader.setUp());
   EXPECT_FALSE(reader.hasConnection());
@@ -116,13 +116,13 @@ TEST_F(SimConnectReaderTest, OnlyTheLastSubscriptionDecides) {
 
 TEST_F(SimConnectReaderTest, OpenFailsWithoutSimulatorOrLibrary) {
   sim.setRefuseOpen(true);
-  EXPECT_FALSE(reader.open(kSimConnectClientName));
+  EXPECT_FALSE(reader.connect(kSimConnectClientName));
   EXPECT_FALSE(reader.hasConnection());
   sim.setRefuseOpen(false);
   ASSERT_FALSE(sim.foundExisting())
       << "a channel block left by a killed run (/dev/shm/Local_VellorapidSimConnectDouble)";
   sim.close();  // the simulator is gone: its block with it
-  EXPECT_FALSE(reader.open(kSimConnectClientName));
+  EXPECT_FALSE(reader.connect(kSimConnectClientName));
   EXPECT_FALSE(reader.setUp());
   EXPECT_FALSE(reader.read(data));
 
@@ -130,7 +130,7 @@ TEST_F(SimConnectReaderTest, OpenFailsWithoutSimulatorOrLibrary) {
   SimConnectBinding missing(platform::libraryFileName("NoSuchSimConnect"));
   SimConnectReader other;
   other.binding = &missing;
-  EXPECT_FALSE(other.open(kSimConnectClientName));
+  EXPECT_FALSE(other.connect(kSimConnectClientName));
   EXPECT_FALSE(missing.loaded());
   EXPECT_FALSE(other.hasConnection());
   EXPECT_FALSE(other.read(data));
@@ -219,7 +219,7 @@ TEST_F(SimConnectReaderTest, TwoConnectionsEachGetTheRecords) {
   // MSFS 2020 and 2024 readers may both hold a connection.
   SimConnectReader second;
   connect();
-  ASSERT_TRUE(second.open(kSimConnectClientName));
+  ASSERT_TRUE(second.connect(kSimConnectClientName));
   ASSERT_TRUE(second.setUp());
   sim.publish(simdouble::objectDataRecord(0, state(0.5, 1)));
   GameData other;

@@ -11,7 +11,11 @@
 
 #include "platform/socket.h"
 #include "sources/testing/loopback_sender.h"
-#include "sources/udp_racing_readers.h"
+#include "sources/beamng_reader.h"
+#include "sources/dirt_rally2_reader.h"
+#include "sources/f1_reader.h"
+#include "sources/lfs_reader.h"
+#include "sources/wrc_reader.h"
 
 namespace vr::sources {
 namespace {

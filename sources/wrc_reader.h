@@ -1,0 +1,25 @@
+#pragma once
+// WRC: UDP telemetry on port 20788 (decoded by racing_udp_decoders.h). One
+// datagram per call; a datagram of one byte or less counts as none
+// waiting. Never sets groundState.
+#include "base/game_data.h"
+#include "sources/racing_udp_decoders.h"
+#include "sources/udp_game_reader.h"
+
+namespace vr::sources {
+
+inline constexpr int kWrcPort = 20788;
+
+class WrcReader : public UdpGameReader {
+ public:
+  explicit WrcReader(const GameInfo& game = gameInfo(kWrc)) : UdpGameReader(game) {}
+
+  // True only for a datagram long enough to decode.
+  bool read(base::GameData& data) override;
+
+  // The record as the last update left it; its angles give the rates. Kept
+  // across resets, all zero at start.
+  base::GameData previous;
+};
+
+}  // namespace vr::sources
