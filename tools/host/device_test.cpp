@@ -19,6 +19,8 @@ std::string checkPlan(const DeviceTestPlan& p) {
     return "seconds must be 2-3600 (1 s fade in, 1 s fade out)";
   if (!std::isfinite(p.limitMin) || !std::isfinite(p.limitMax) || p.limitMin > p.limitMax)
     return "the rig limits of the axis are not a range";
+  if (!(p.stopFadeSeconds > 0 && p.stopFadeSeconds <= kDeviceTestFadeSeconds))
+    return "the fade-out after a stop must be above 0 and at most 1 s";
   return "";
 }
 
@@ -67,8 +69,8 @@ long runFrames(const Library& lib, const DeviceTestPlan& p, std::atomic<bool>& s
     }
     if (stopAt >= 0) {
       // Early stop: fade out from the present level, as fast as the normal
-      // fade-out would go from full.
-      const double env = envAtStop - (t - stopAt) / kDeviceTestFadeSeconds;
+      // fade-out would go from full (stopFadeSeconds).
+      const double env = envAtStop - (t - stopAt) / p.stopFadeSeconds;
       if (env <= 0) break;
       value = env * p.amplitude * std::sin(6.283185307179586 * p.hz * t);
     } else {

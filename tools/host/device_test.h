@@ -28,6 +28,7 @@ struct DeviceTestPlan {
   double seconds = 10;    // whole run, fades included
   double limitMin = 0;    // rig limits of the axis (the profile's `rig` line)
   double limitMax = 0;
+  double stopFadeSeconds = 1.0;  // fade-out after an early stop() (the dashboard's is shorter)
 };
 
 constexpr double kDeviceTestFadeSeconds = 1.0;

@@ -1,0 +1,132 @@
+#include <cstring>
+
+#include "tools/host/dashboard/dashboard_impl.h"
+#include "tools/host/library.h"
+#include "tools/host/link_runner.h"
+
+namespace vr::dashboard {
+namespace {
+
+using nlohmann::json;
+
+// A drop is reported by one poll only; the page shows it this long so a
+// person sees it.
+constexpr auto kShowDropped = std::chrono::seconds(2);
+// The link's state names its port from the system's port list: read at a
+// person's pace, not at the frame rate.
+constexpr auto kLinkPollPeriod = std::chrono::milliseconds(500);
+
+json doubles(const double* p, int n) {
+  json a = json::array();
+  for (int i = 0; i < n; ++i) a.push_back(p ? p[i] : 0.0);  // NaN becomes null
+  return a;
+}
+
+}  // namespace
+
+Dashboard::Impl::Impl(const host::Library& l, DashboardOptions o)
+    : lib(l), options(std::move(o)), token(makeToken()), status(l), test(l) {
+  model.take(options.applied);
+  if (!options.applied.ready) model.ready = options.ready;
+}
+
+Dashboard::Dashboard(const host::Library& lib, DashboardOptions options)
+    : impl_(std::make_unique<Impl>(lib, std::move(options))) {}
+
+Dashboard::~Dashboard() { stop(); }
+
+bool Dashboard::start(std::string& error) {
+  Impl& d = *impl_;
+  d.started = std::chrono::steady_clock::now();
+  d.server = std::make_unique<HttpServer>(d.sampler, d.routes(), d.token);
+  d.sampler.start(
+      kFramesPerSecond, [&d] { return d.frame(); }, [&d](bool page) { d.watchdog(page); });
+  if (!d.server->start(d.options.address, error)) {
+    d.sampler.stop();
+    return false;
+  }
+  return true;
+}
+
+std::string Dashboard::url() const { return impl_->server ? impl_->server->url() : ""; }
+
+void Dashboard::stop() {
+  Impl& d = *impl_;
+  // The rig first: the test fades out and the engine gets its ready back.
+  d.test.stop();
+  d.test.join();
+  if (d.server) d.server->stop();
+  d.sampler.stop();
+}
+
+void Dashboard::Impl::watchdog(bool pageConnected) {
+  // A device test belongs to an open page: when the last page's stream
+  // closes (tab closed, network gone, browser crashed) the test stops.
+  if (!pageConnected && test.running()) test.stop();
+}
+
+std::string Dashboard::Impl::frame() {
+  const auto now = std::chrono::steady_clock::now();
+  const bool testing = test.running();
+  host::Status st = status.poll(model.ready && !testing, now);
+
+  if (st.word == host::StatusWord::dropped) droppedAt = now;
+  const bool showDropped = st.word == host::StatusWord::searching && droppedAt.time_since_epoch().count() != 0 &&
+                           now - droppedAt < kShowDropped;
+
+  json f;
+  f["t"] = std::chrono::duration<double>(now - started).count();
+  f["status"] = {{"word", showDropped ? "dropped" : host::statusName(st.word)},
+                 {"game", st.gameId >= 0 ? st.gameName : std::string("No Game online")},
+                 {"id", st.gameId}};
+  f["loopMs"] = lib.getMotionDataTimeFrame();
+  f["fade"] = lib.getTransitionStatus();
+  f["air"] = lib.getProfilAirTransitionStatus();
+  f["ground"] = lib.getProfilGrdTransitionStatus();
+  f["profile"] = lib.getactiveProfil();
+  f["ready"] = model.ready;
+
+  if (options.link && now - linkPolled >= kLinkPollPeriod) {
+    linkPolled = now;
+    const host::LinkState ls = options.link->poll();
+    link = {{"enabled", true}, {"running", ls.running}, {"port", ls.port}, {"identity", ls.identity}};
+  }
+  json linkNow = link;
+  linkNow["identified"] = lib.isConnected() == 1;
+  linkNow["connected"] = lib.isConnected() == 1;
+  linkNow["outMs"] = lib.getOutputTimeFrame();
+  f["link"] = linkNow;
+
+  double* values = nullptr;
+  int count = 0;
+  lib.getGameData(&values, &count);
+  f["inputs"] = doubles(values, count);
+  json cues;
+  const char* keys[] = {"air", "ground", "out"};
+  for (int which = 0; which < 3; ++which) {
+    double* c = nullptr;
+    int n = 0;
+    lib.getMotionCueData(which, &c, &n);
+    cues[keys[which]] = doubles(c, n);
+  }
+  f["cues"] = cues;
+
+  double axes[kRigAxes] = {};
+  if (testing) {
+    axes[test.plan().axis] = test.value();
+  } else {
+    unsigned char out[36] = {};
+    lib.getOutputData(out);
+    for (int k = 0; k < kRigAxes; ++k) {
+      float v = 0;
+      std::memcpy(&v, out + 2 + 4 * k, sizeof v);  // little-endian floats, as sent
+      axes[k] = v;
+    }
+  }
+  f["axes"] = doubles(axes, kRigAxes);
+  const host::DeviceTestPlan& plan = test.plan();
+  f["test"] = {{"running", testing}, {"axis", plan.axis}, {"amplitude", plan.amplitude}, {"hz", plan.hz}};
+  return f.dump();
+}
+
+}  // namespace vr::dashboard

@@ -1,0 +1,80 @@
+#pragma once
+// The dashboard's one engine thread. It alone calls the engine's exports:
+// 60 times a second it reads the live values into a frame (a JSON text that
+// every open stream sends), and between two frames it runs the commands the
+// HTTP threads hand it (a filter edit, a device test start). An HTTP thread
+// therefore never calls into the engine and never holds a lock the engine
+// could wait on; it waits for its command's answer with a time limit.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vr::dashboard {
+
+class Sampler {
+ public:
+  // Builds one frame's text; called on the sampler thread once per period.
+  using FrameReader = std::function<std::string()>;
+  // Called on the sampler thread once per period before the frame is read,
+  // with whether a page's stream is connected (the device test's watchdog).
+  using Watchdog = std::function<void(bool pageConnected)>;
+  using Command = std::function<void()>;
+
+  Sampler() = default;
+  ~Sampler() { stop(); }
+  Sampler(const Sampler&) = delete;
+  Sampler& operator=(const Sampler&) = delete;
+
+  void start(double hz, FrameReader reader, Watchdog watchdog);
+  void stop();
+
+  // Runs `command` on the sampler thread and waits for it; false if the
+  // sampler did not get to it within `timeout` (the command is then dropped
+  // unrun, so a late command never changes the rig). Any thread.
+  bool call(Command command, std::chrono::milliseconds timeout);
+
+  // The newest frame after sequence number `after`, waiting at most
+  // `timeout`; false on time-out or when the sampler stops. Any thread.
+  bool waitFrame(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text,
+                 std::chrono::milliseconds timeout);
+
+  // A page's event stream opened or closed (HTTP threads).
+  void streamOpened() { ++streams_; }
+  void streamClosed() { --streams_; }
+  int streams() const { return streams_.load(); }
+  bool running() const { return running_.load(); }
+
+ private:
+  struct Job {
+    Command command;
+    bool done = false;
+    bool abandoned = false;
+  };
+  void run(double hz);
+  void runJobs();
+
+  FrameReader reader_;
+  Watchdog watchdog_;
+  std::atomic<bool> running_{false};
+  std::atomic<int> streams_{0};
+  std::thread thread_;
+
+  std::mutex jobsMutex_;
+  std::condition_variable jobsQueued_;
+  std::condition_variable jobsDone_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+
+  std::mutex frameMutex_;
+  std::condition_variable frameReady_;
+  std::uint64_t seq_ = 0;
+  std::shared_ptr<const std::string> frame_;
+};
+
+}  // namespace vr::dashboard

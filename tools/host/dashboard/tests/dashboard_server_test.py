@@ -1,0 +1,221 @@
+"""The dashboard's HTTP endpoints against the host serving a gamesim
+X-Plane flight: what they show, and every refusal that keeps another page
+from driving the rig."""
+import json
+import re
+import time
+import unittest
+
+from harness import Rig
+
+# Every state-changing endpoint with a body it would accept.
+ACTIONS = {
+    "filter": {"profile": 0, "axis": 3, "text": "SETVALUE(VALUE;3)"},
+    "axis": {"profile": 0, "axis": 3, "active": False},
+    "input": {"axis": 3, "min": -1, "max": 1},
+    "rig": {"axis": 3, "min": -1, "max": 1},
+    "belt": {"profile": 0, "index": 4, "value": 2.5},
+    "ready": {"ready": False},
+    "motion-cancel": {"on": True, "gain": 2, "filter": 0.5},
+    "device-test/start": {"axis": 2, "amplitude": 1, "hz": 1},
+    "device-test/stop": {},
+    "profile/load": {"name": "x.profile", "text": "ready 0\n"},
+}
+# Bodies that are not JSON objects, or that have a field of the wrong kind.
+MALFORMED = [b"{", b"[1,2]", b"\"text\"", b"{\"profile\": 0,}", b"\xff\xfe", b"{\"a\":1} trailing"]
+WRONG_FIELDS = {
+    "filter": [{"profile": "0", "axis": 3, "text": "VALUE"}, {"profile": 0, "axis": 23, "text": "VALUE"},
+               {"profile": 2, "axis": 0, "text": "VALUE"}, {"profile": 0, "axis": 3, "text": 5},
+               {"profile": 0, "axis": 3, "text": "VAL\u0000UE"}, {"profile": 0, "axis": 1.5, "text": "VALUE"}],
+    "axis": [{"profile": 0, "axis": 3, "active": 1}, {"profile": 0, "axis": -1, "active": True}],
+    "input": [{"axis": 8, "min": 0, "max": 1}, {"axis": 0, "min": 2, "max": 1}, {"axis": 0, "min": "a", "max": 1}],
+    "rig": [{"axis": 6, "min": 0, "max": 1}, {"axis": 0, "min": 0}],
+    "belt": [{"profile": 0, "index": 43, "value": 1}, {"profile": 0, "index": 1, "value": None}],
+    "ready": [{"ready": "yes"}, {}],
+    "motion-cancel": [{"on": True, "gain": "2", "filter": 0}],
+    "device-test/start": [{"axis": 6, "amplitude": 1, "hz": 1}, {"axis": 0, "amplitude": "1", "hz": 1}],
+    "profile/load": [{"name": "x.profile"}, {"name": 1, "text": ""}],
+}
+
+
+def comparable(state):
+    return json.dumps(state, sort_keys=True)
+
+
+class DashboardServer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.close()
+
+    def test_state_names_the_channels_and_the_applied_profile(self):
+        s = self.rig.state()
+        self.assertEqual(len(s["names"]), 43)
+        self.assertEqual(s["names"][3], "lateral_accel_g")
+        self.assertEqual(s["names"][19], "pitch_position")
+        self.assertEqual(s["names"][0], "")
+        p = s["profile"]
+        self.assertEqual(p["filters"][0][4], "CROP(VALUE;-30;30)")
+        self.assertEqual(p["rig"][2], [-10, 10])
+        self.assertEqual(p["input"][3], [-200, 200])
+        self.assertTrue(p["ready"])
+
+    def test_stream_shows_the_flight_live(self):
+        frames = self.rig.frames(2.0)
+        # At least 30 frames a second.
+        self.assertGreaterEqual(len(frames), 60, "frames in 2 s")
+        last = frames[-1]
+        self.assertEqual(last["status"]["game"], "Xplane")
+        self.assertEqual(last["status"]["word"], "running")
+        self.assertGreaterEqual(last["status"]["id"], 0)
+        self.assertGreater(last["loopMs"], 0)
+        self.assertEqual(len(last["inputs"]), 43)
+        for k in ("air", "ground", "out"):
+            self.assertEqual(len(last["cues"][k]), 23)
+        self.assertEqual(len(last["axes"]), 6)
+        # The flight moves: pitch and altitude channels change across the frames.
+        self.assertGreater(len({tuple(f["inputs"]) for f in frames}), 10)
+        ts = [f["t"] for f in frames]
+        self.assertEqual(ts, sorted(ts))
+        # The controller frame stays inside the rig limits.
+        for f in frames:
+            for v in f["axes"]:
+                self.assertLessEqual(abs(v), 10.0 + 1e-6)
+
+    def test_every_state_change_needs_the_token_and_our_host_name(self):
+        before = comparable(self.rig.state())
+        port = self.rig.port
+        refusals = [
+            dict(token=None), dict(token="0" * 32), dict(token=self.rig.token[:-1]),
+            dict(host="evil.example:%d" % port), dict(host="127.0.0.1:%d" % (port + 1)),
+            dict(headers={"Origin": "http://evil.example"}),
+        ]
+        for name, body in ACTIONS.items():
+            for how in refusals:
+                status, reply = self.rig.post(name, body, **how)
+                self.assertEqual(status, 403, "%s %s: %s" % (name, how, reply))
+        for path in ("/api/state", "/api/stream", "/api/profile/save"):
+            for how in refusals:
+                status, _, _ = self.rig.request("GET", path, **how)
+                self.assertEqual(status, 403, "%s %s" % (path, how))
+        # The token in the query works as in the page's event stream...
+        status, _, _ = self.rig.request("GET", "/api/state?token=" + self.rig.token, token=None)
+        self.assertEqual(status, 200)
+        # ...and nothing above changed anything.
+        self.assertEqual(comparable(self.rig.state()), before)
+
+    def test_page_is_served_without_token_but_only_to_our_host_name(self):
+        status, headers, body = self.rig.request("GET", "/", token=None)
+        self.assertEqual(status, 200)
+        self.assertIn(b"<title>Vellorapid dashboard</title>", body)
+        self.assertIn("frame-ancestors 'none'", headers.get("Content-Security-Policy", ""))
+        for path in ("/app.js", "/uplot.js", "/uplot.css", "/style.css"):
+            status, _, body = self.rig.request("GET", path, token=None)
+            self.assertEqual(status, 200, path)
+            self.assertGreater(len(body), 100, path)
+        status, _, _ = self.rig.request("GET", "/", token=None, host="rebound.example:%d" % self.rig.port)
+        self.assertEqual(status, 403)
+
+    def test_no_cors_headers_ever(self):
+        answers = [self.rig.request("OPTIONS", "/api/filter", headers={
+            "Origin": "http://127.0.0.1:%d" % self.rig.port, "Access-Control-Request-Method": "POST"})]
+        answers.append(self.rig.request("GET", "/api/state"))
+        answers.append(self.rig.request("GET", "/api/state", headers={"Origin": "http://evil.example"}))
+        for status, headers, _ in answers:
+            self.assertFalse([h for h in headers if h.lower().startswith("access-control-")], (status, headers))
+
+    def test_malformed_bodies_get_400_and_change_nothing(self):
+        before = comparable(self.rig.state())
+        for name in ACTIONS:
+            if name == "device-test/stop":
+                continue  # takes no fields: a stop is never refused
+            for raw in MALFORMED:
+                status, reply = self.rig.post(name, None, raw=raw)
+                self.assertEqual(status, 400, "%s %r: %s" % (name, raw, reply))
+            for body in WRONG_FIELDS.get(name, []):
+                status, reply = self.rig.post(name, body)
+                self.assertEqual(status, 400, "%s %s: %s" % (name, body, reply))
+                self.assertIn("error", reply)
+        self.assertEqual(comparable(self.rig.state()), before)
+
+    def test_filter_edit_changes_its_cue_and_a_refused_one_keeps_the_chain(self):
+        status, reply = self.rig.post("filter", {"profile": 0, "axis": 12, "text": "SETVALUE(VALUE;4)"})
+        self.assertEqual((status, reply["installed"]), (200, True), reply)
+        # Axis 12 runs in profile 0 with scale 1: its cue is the constant.
+        frames = self.rig.frames(3.0, until=lambda f: abs(f["cues"]["air"][12] - 4) < 1e-9)
+        self.assertAlmostEqual(frames[-1]["cues"]["air"][12], 4.0)
+        status, reply = self.rig.post("filter", {"profile": 0, "axis": 12, "text": "SETVALUE(VALUE;"})
+        self.assertEqual((status, reply["installed"]), (200, False), reply)
+        self.assertIn("refused", reply["reason"])
+        for f in self.rig.frames(0.5):
+            self.assertAlmostEqual(f["cues"]["air"][12], 4.0)
+        self.assertEqual(self.rig.state()["profile"]["filters"][0][12], "SETVALUE(VALUE;4)")
+        # Put a good chain back (a refusal holds the rig output until one is installed).
+        self.rig.post("filter", {"profile": 0, "axis": 12, "text": "VALUE"})
+
+    def test_profile_load_is_strict_and_save_reads_back(self):
+        before = comparable(self.rig.state())
+        status, reply = self.rig.post("profile/load", {"name": "bad.profile",
+                                                       "text": "rig 2 -1 1\ninput x -5 5\nbogus 1\n"})
+        self.assertEqual(status, 400, reply)
+        self.assertTrue(any(e.startswith("bad.profile:2:") for e in reply["errors"]), reply)
+        self.assertTrue(any(e.startswith("bad.profile:3:") for e in reply["errors"]), reply)
+        self.assertEqual(comparable(self.rig.state()), before, "a bad file applied nothing")
+
+        status, reply = self.rig.post("profile/load", {"name": "good.profile",
+                                                       "text": "belt 1 7 0.25\nfilter 1 9 GAIN(VALUE;2)\n"})
+        self.assertEqual(status, 200, reply)
+        self.assertTrue(reply["ok"], reply)
+        status, _, saved = self.rig.request("GET", "/api/profile/save")
+        self.assertEqual(status, 200)
+        text = saved.decode()
+        self.assertIn("filter 1 9 GAIN(VALUE;2)", text)
+        rig2 = re.search(r"^rig 2 (\S+) (\S+)$", text, re.M)
+        self.assertEqual((float(rig2.group(1)), float(rig2.group(2))), (-10.0, 10.0), text)
+        self.assertRegex(text, r"belt 1 7 0\.25")
+
+    def test_stop_is_always_answered(self):
+        for _ in range(3):
+            status, reply = self.rig.post("device-test/stop", None, raw=b"not json at all")
+            self.assertIn(status, (200, 400))
+            status, reply = self.rig.post("device-test/stop", {})
+            self.assertEqual(status, 200, reply)
+            self.assertFalse(reply["running"])
+
+
+class DashboardDeviceTest(unittest.TestCase):
+    """The device test on rigsim, and its stop when the page's stream drops."""
+
+    def test_moves_only_its_axis_and_stops_when_the_page_goes(self):
+        with Rig(link=True) as rig:
+            page = rig.open_stream()
+            status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2})
+            self.assertEqual(status, 200, reply)
+            started = time.monotonic()
+            time.sleep(2.0)
+            moving = [v for t, v in rig.fc_frames(started + 0.3)]
+            self.assertGreater(len(moving), 500, "frames in 1.7 s")
+            for v in moving:
+                self.assertEqual([v[k] for k in (0, 1, 3, 4, 5)], [0.0] * 5, v)
+            peak = max(abs(v[2]) for v in moving)
+            self.assertGreater(peak, 3.0)
+            self.assertLessEqual(peak, 6.0 + 1e-4)
+            # The page goes away without a word: its stream socket closes.
+            page.close()
+            dropped = time.monotonic()
+            time.sleep(2.0)
+            after = rig.fc_frames(dropped)
+            still = [t for t, v in after if v[2] != 0.0]
+            # The stop within 1 s of the page going, its fade-out included.
+            self.assertTrue(still == [] or still[-1] - dropped <= 1.0,
+                            "axis 2 still moved %.2f s after the page went" % (still[-1] - dropped))
+            self.assertTrue(after and after[-1][1] == [0.0] * 6, after[-1:] or "no frame after the drop")
+            f = rig.frames(0.3)
+            self.assertFalse(f[-1]["test"]["running"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
