@@ -139,10 +139,12 @@ TEST(RacingEndToEnd, ARecordingReplaysThroughTheEngine) {
       csv << ",0\n";
     }
   }
-  std::ifstream in(file);
   Recording r;
   std::string error;
-  ASSERT_TRUE(readRecording(in, r, error)) << error;
+  {
+    std::ifstream in(file);  // closed before the end: Windows removes no open file
+    ASSERT_TRUE(readRecording(in, r, error)) << error;
+  }
   const double at = 0.55;  // seconds into the recording
   for (const char* key : {"dirtrally2", "rfactor2"}) {
     SCOPED_TRACE(key);
