@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "tools/host/dashboard/dashboard.h"
 #include "tools/host/device_test.h"
 #include "tools/host/library.h"
 #include "tools/host/link_runner.h"
@@ -45,8 +44,6 @@ const char kUsage[] =
     "  --amplitude A      peak of the device test (default 0.1)\n"
     "  --hz F             frequency of the device test (default 0.5)\n"
     "  --record FILE.csv  write every engine tick (input channels and cues) to FILE.csv\n"
-    "  --serve [ADDR:PORT] serve the live dashboard (default 127.0.0.1:8765; port 0: any\n"
-    "                     free one) and print its URL with this run's access token\n"
     "  --list-channels    print the engine's channel names and exit\n"
     "  --quiet            print only warnings, errors and status changes\n"
     "  --help             this text\n"
@@ -87,8 +84,6 @@ struct Options {
   std::string record;
   bool listChannels = false;
   bool quiet = false;
-  bool serve = false;
-  vr::dashboard::ServeAddress serveAt;
 };
 
 // One entry per option: its name, whether it takes a value, and what it
@@ -219,7 +214,11 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
     return failure("no controller identified on " + (port == "auto" ? std::string("any port") : port));
   }
   const LinkState st = link.poll();
-  std::printf("link: controller identified%s%s\n", st.identity.empty() ? "" : " on ", st.identity.c_str());
+  // The link's scan lists the ports it tries on standard output without a
+  // line end.
+  std::fflush(stdout);
+  std::printf("%slink: controller identified%s%s\n", port == "auto" ? "\n" : "", st.identity.empty() ? "" : " on ",
+              st.identity.c_str());
   std::printf("device test: axis %d, amplitude %g, %g Hz, %g s, limits %g..%g\n", plan.axis, plan.amplitude, plan.hz,
               plan.seconds, plan.limitMin, plan.limitMax);
   DeviceTest test(lib, plan);
@@ -264,22 +263,6 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
   const bool ready = profile.ready.value_or(false);
   StatusMonitor monitor(lib);
   lib.startGamesource_Thread();
-  vr::dashboard::DashboardOptions served;
-  served.address = o.serveAt;
-  served.profileName = o.profile;
-  served.applied = profile;
-  served.ready = ready;
-  served.link = o.link.empty() ? nullptr : &link;
-  vr::dashboard::Dashboard dashboard(lib, served);
-  if (o.serve) {
-    if (!dashboard.start(error)) {
-      lib.stopGamesource_Thread();
-      link.stop();
-      return failure("--serve: " + error);
-    }
-    std::printf("dashboard: %s\n", dashboard.url().c_str());
-    std::fflush(stdout);
-  }
   if (!o.quiet) {
     if (o.seconds > 0) std::printf("game-source loop started for %g s\n", o.seconds);
     else std::printf("game-source loop started (Ctrl-C stops it)\n");
@@ -307,7 +290,8 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
         if (ls.connected != linkConnected) {
           linkConnected = ls.connected;
           if (ls.connected)
-            std::printf("link: controller identified%s%s\n", ls.identity.empty() ? "" : " on ", ls.identity.c_str());
+            std::printf("%slink: controller identified%s%s\n", o.link == "auto" ? "\n" : "",
+                        ls.identity.empty() ? "" : " on ", ls.identity.c_str());
           else
             std::printf("link: controller lost, searching again\n");
         }
@@ -316,7 +300,6 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  dashboard.stop();  // a running device test first fades out
   lib.stopGamesource_Thread();
   link.stop();
   if (!o.quiet) std::printf("game-source loop stopped\n");
@@ -347,15 +330,6 @@ int main(int argc, char** argv) {
       std::printf("host (Vellorapid) %s\n", VR_VERSION);
       return 0;
     }
-    if (a == "--serve") {
-      // The address is optional: the next word is it unless it is an option.
-      o.serve = true;
-      if (i + 1 < argc && argv[i + 1][0] != '-') {
-        std::string reason;
-        if (!vr::dashboard::parseServeAddress(argv[++i], o.serveAt, reason)) return usageError("--serve: " + reason);
-      }
-      continue;
-    }
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& s : table)
       if (a == s.name) spec = &s;
@@ -370,7 +344,6 @@ int main(int argc, char** argv) {
   if (o.testAxis < 0 && (o.amplitude != 0.1 || o.hz != 0.5))
     return usageError("--amplitude and --hz belong to --test-axis");
   if (o.testAxis >= 0 && !o.record.empty()) return usageError("--record records a game, not a device test");
-  if (o.testAxis >= 0 && o.serve) return usageError("--serve has a device test of its own; leave out --test-axis");
 
   // Nothing starts before the whole profile is known to be good.
   ProfileErrors errors;

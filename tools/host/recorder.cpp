@@ -67,7 +67,11 @@ void Recorder::drain() {
   bool full = take(lib_, lib_.GetCalculationSnapshots, kCueCount, calc_);
   full = take(lib_, lib_.GetAccelerationSnapshots, kSlotCount, accel_) || full;
   if (full) ++overflows_;
-  const int id = lib_.getGameID();
+  // Records exist only for ticks with a game connected; when it has been
+  // dropped by now, its rows still belong to it.
+  int id = lib_.getGameID();
+  if (id < 0) id = lastGameId_;
+  lastGameId_ = id;
   while (!calc_.empty() && !accel_.empty()) {
     writeRow(calc_.front().data(), accel_.front().data(), id);
     calc_.pop_front();

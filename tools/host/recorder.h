@@ -60,6 +60,7 @@ class Recorder {
   std::vector<std::string> columns_;
   std::vector<int> slots_;  // value slot of each input column
   std::deque<std::vector<double>> calc_, accel_;
+  int lastGameId_ = -1;
   long rows_ = 0;
   long overflows_ = 0;
   std::string line_;

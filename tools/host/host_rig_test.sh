@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The device test from the host against rigsim on a pty, natively or under
+# Wine (the host and the library in Wine, rigsim and the modem-line shim on
+# the host as the simulated hardware):
+#   host_rig_test.sh native|wine BINDIR SOURCEDIR SHIM PORTDIR RIGSIM
+# For each case the controller frames must arrive with good check values,
+# only the tested axis may move, its peak must be the amplitude (or the rig
+# limit), and the test must begin and end at 0.
+# rigsim is started here and ended by its pid, also when a check fails.
+set -uo pipefail
+mode=$1 bin=$2 src=$3 shim=$4 portdir=$5 rigsim=$6
+work=$(mktemp -d "${TMPDIR:-/tmp}/vr_host_rig.XXXXXX")
+cd "$work"
+failures=0 passes=0
+mkdir -p "$portdir"
+rm -f "$portdir/rigsim.ready"
+"$rigsim" --dir "$portdir" --port 'COM7:id=VID_1A86&PID_7523' >rigsim.log 2>&1 &
+rigpid=$!
+cleanup() {
+  kill "$rigpid" 2>/dev/null
+  wait "$rigpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+for _ in $(seq 100); do [ -f "$portdir/rigsim.ready" ] && break; sleep 0.05; done
+[ -f "$portdir/rigsim.ready" ] || { echo "rigsim did not start"; exit 1; }
+
+export VELLORAPID_PORT_DIR=$portdir
+if [ "$mode" = wine ]; then
+  host() { LD_PRELOAD=$shim wine "$bin/host.exe" "$@"; }
+else
+  export LD_LIBRARY_PATH=$bin
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+  host() { LD_PRELOAD=$shim "$bin/host" "$@"; }
+fi
+cp "$src/tools/host/rig6dof.profile" rig.profile
+
+check() {
+  if [ "$2" -eq 0 ]; then echo "ok   $1"; passes=$((passes + 1)); else echo "FAIL $1${3:+: $3}"; failures=$((failures + 1)); fi
+}
+
+# axis amplitude hz seconds link expected-peak (rig6dof.profile: heave
+# limited to +-30, roll to +-12)
+while read -r axis amp hz secs link peak; do
+  name="axis $axis, amplitude $amp, $hz Hz, $secs s, --link $link"
+  before=$(grep -c '' rigsim.log)
+  host --profile rig.profile --link "$link" --test-axis "$axis" --amplitude "$amp" --hz "$hz" --seconds "$secs" \
+    >out.txt 2>err.txt </dev/null
+  rc=$?
+  sleep 0.3
+  tail -n +"$((before + 1))" rigsim.log >case.log
+  check "$name: status 0, controller identified" \
+    $([ $rc -eq 0 ] && grep -q 'link: controller identified on COM7: .*VID_1A86&PID_7523' out.txt; echo $?) \
+    "rc $rc: $(tr -d '\r' <out.txt | tail -3) $(grep -v 'log file' err.txt | head -3)"
+  check "$name: every check value good" $(! grep -q -e 'bad check value' -e unsealed case.log; echo $?)
+  # rigsim prints: rigsim COM7: FC sway S surge S heave S yaw S roll S pitch S belt B wind W
+  verdict=$(awk -v axis="$axis" -v peak="$peak" -v secs="$secs" '
+    $3 == "FC" {
+      n++
+      for (k = 0; k < 6; k++) { v[k] = $(5 + 2 * k) + 0 }
+      if (n == 1) first = v[axis]
+      last = 0
+      for (k = 0; k < 6; k++) {
+        if (k != axis && v[k] != 0) other++
+        if (v[k] != 0) last = 1
+      }
+      if ($17 != 0 || $19 != 0) other++
+      a = v[axis] < 0 ? -v[axis] : v[axis]
+      if (a > m) m = a
+    }
+    END {
+      if (n < secs * 500 * 0.5) { print "only " n " frames"; exit }
+      if (other) { print other " frames move another output"; exit }
+      if (m < peak * 0.97 || m > peak + 0.0001) { print "peak " m ", not " peak; exit }
+      f = first < 0 ? -first : first
+      if (f > peak * 0.05) { print "starts at " first; exit }
+      if (last) { print "does not end at 0"; exit }
+      print "good " n
+    }' case.log)
+  check "$name: frames arrive, only axis $axis moves, peak $peak, from 0 to 0" \
+    $([[ $verdict == good* ]]; echo $?) "$verdict"
+done <<'CASES'
+0 10 2 3 COM7 10
+2 50 1 3 COM7 30
+4 8 2 3 auto 8
+CASES
+
+# Refusals before anything moves.
+printf 'ready 1\nrig 0 -1 1\n' >sway-only.profile
+host --profile sway-only.profile --link COM7 --test-axis 3 --amplitude 1 --seconds 3 >out.txt 2>err.txt </dev/null
+rc=$?
+check "an axis without rig limits is refused (status 2)" \
+  $([ $rc -eq 2 ] && grep -q "needs the rig limits of that axis: a line 'rig 3 MIN MAX'" err.txt; echo $?) "rc $rc"
+before=$(grep -c '' rigsim.log)
+host --profile rig.profile --link COM9 --test-axis 1 --amplitude 1 --seconds 3 >out.txt 2>err.txt </dev/null
+rc=$?
+check "no controller on the port: status 1, no frame sent" \
+  $([ $rc -eq 1 ] && grep -q 'no controller identified on COM9' err.txt &&
+    ! tail -n +"$((before + 1))" rigsim.log | grep -q ' FC '; echo $?) "rc $rc: $(grep -v 'log file' err.txt)"
+
+echo "$passes passed, $failures failed"
+[ $failures -eq 0 ]
