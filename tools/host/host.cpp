@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/host/dashboard/dashboard.h"
 #include "tools/host/device_test.h"
 #include "tools/host/library.h"
 #include "tools/host/link_runner.h"
@@ -44,6 +45,8 @@ const char kUsage[] =
     "  --amplitude A      peak of the device test (default 0.1)\n"
     "  --hz F             frequency of the device test (default 0.5)\n"
     "  --record FILE.csv  write every engine tick (input channels and cues) to FILE.csv\n"
+    "  --serve [ADDR:PORT] serve the live dashboard (default 127.0.0.1:8765; port 0: any\n"
+    "                     free one) and print its URL with this run's access token\n"
     "  --list-channels    print the engine's channel names and exit\n"
     "  --quiet            print only warnings, errors and status changes\n"
     "  --help             this text\n"
@@ -84,6 +87,8 @@ struct Options {
   std::string record;
   bool listChannels = false;
   bool quiet = false;
+  bool serve = false;
+  vr::dashboard::ServeAddress serveAt;
 };
 
 // One entry per option: its name, whether it takes a value, and what it
@@ -263,6 +268,22 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
   const bool ready = profile.ready.value_or(false);
   StatusMonitor monitor(lib);
   lib.startGamesource_Thread();
+  vr::dashboard::DashboardOptions served;
+  served.address = o.serveAt;
+  served.profileName = o.profile;
+  served.applied = profile;
+  served.ready = ready;
+  served.link = o.link.empty() ? nullptr : &link;
+  vr::dashboard::Dashboard dashboard(lib, served);
+  if (o.serve) {
+    if (!dashboard.start(error)) {
+      lib.stopGamesource_Thread();
+      link.stop();
+      return failure("--serve: " + error);
+    }
+    std::printf("dashboard: %s\n", dashboard.url().c_str());
+    std::fflush(stdout);
+  }
   if (!o.quiet) {
     if (o.seconds > 0) std::printf("game-source loop started for %g s\n", o.seconds);
     else std::printf("game-source loop started (Ctrl-C stops it)\n");
@@ -300,6 +321,7 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  dashboard.stop();  // a running device test first fades out
   lib.stopGamesource_Thread();
   link.stop();
   if (!o.quiet) std::printf("game-source loop stopped\n");
@@ -330,6 +352,15 @@ int main(int argc, char** argv) {
       std::printf("host (Vellorapid) %s\n", VR_VERSION);
       return 0;
     }
+    if (a == "--serve") {
+      // The address is optional: the next word is it unless it is an option.
+      o.serve = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        std::string reason;
+        if (!vr::dashboard::parseServeAddress(argv[++i], o.serveAt, reason)) return usageError("--serve: " + reason);
+      }
+      continue;
+    }
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& s : table)
       if (a == s.name) spec = &s;
@@ -344,6 +375,7 @@ int main(int argc, char** argv) {
   if (o.testAxis < 0 && (o.amplitude != 0.1 || o.hz != 0.5))
     return usageError("--amplitude and --hz belong to --test-axis");
   if (o.testAxis >= 0 && !o.record.empty()) return usageError("--record records a game, not a device test");
+  if (o.testAxis >= 0 && o.serve) return usageError("--serve has a device test of its own; leave out --test-axis");
 
   // Nothing starts before the whole profile is known to be good.
   ProfileErrors errors;
