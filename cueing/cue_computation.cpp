@@ -1,12 +1,25 @@
 #include "cueing/cue_computation.h"
 
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
 namespace vr::cueing {
 
 namespace ch = base;
+
+namespace {
+
+// A finite value passes and becomes the axis's held value; anything else is
+// replaced by the held value.
+double held(double v, double& last) {
+  if (std::isfinite(v)) last = v;
+  return last;
+}
+
+}  // namespace
 
 const AxisEntry kAxisTable[base::kAxes - 1] = {
     {0, ch::lateral_accel_g, true},   // sway
@@ -43,6 +56,10 @@ double getActivedof(const CueContext& ctx, const MotionProfile& profile, const A
   }
   if (!profile.activeAxes[entry.axis].load(std::memory_order_relaxed)) return 0.0;
   double v = ctx.data.values[entry.slot];
+  // The clamp would turn a NaN into the upper limit, a jump to the edge of
+  // the input range; no number goes on as NaN, and computeCues then holds
+  // the axis at its last finite cue.
+  if (!std::isfinite(v)) return std::numeric_limits<double>::quiet_NaN();
   if (entry.clamped) {
     const DofLimit& lim = ctx.inputLimits[entry.axis];
     v = clampToLimit(v, lim.min.load(std::memory_order_relaxed),
@@ -59,25 +76,29 @@ void computeCues(CueContext& ctx) {
   const MotionProfile& ground = ctx.profiles.ground;
   double* A = d.airCues;
   double* G = d.groundCues;
+  CueHold& h = ctx.hold;
 
   // Belt group first: axis 10 reads the belt sum of this very tick. Only
   // profile 0's mix entries 1, 2, 4 and 5 count.
-  for (unsigned a = 11; a <= 14; ++a) A[a] = getActivedof(ctx, air, kAxisTable[a], 1.0);
+  for (unsigned a = 11; a <= 14; ++a) A[a] = held(getActivedof(ctx, air, kAxisTable[a], 1.0), h.air[a]);
   const auto& mix = air.beltMix;
   double beltSum = A[11] * mix[1].load(std::memory_order_relaxed) +
                    A[12] * mix[2].load(std::memory_order_relaxed) +
                    A[13] * mix[4].load(std::memory_order_relaxed) +
                    A[14] * mix[5].load(std::memory_order_relaxed);
-  d.values[base::kBeltSumSlot] = beltSum;
-  A[10] = getActivedof(ctx, air, kAxisTable[10], 1.0);
+  // Finite cues times a NaN or infinite mix weight set by the host: the slot
+  // is exported and recorded like the channels, so it is held too.
+  d.values[base::kBeltSumSlot] = held(beltSum, h.beltSum);
+  A[10] = held(getActivedof(ctx, air, kAxisTable[10], 1.0), h.air[10]);
 
-  A[21] = getActivedof(ctx, air, kAxisTable[21], 1.0);
-  for (unsigned a = 15; a <= 20; ++a) A[a] = getActivedof(ctx, air, kAxisTable[a], 1.0);
+  A[21] = held(getActivedof(ctx, air, kAxisTable[21], 1.0), h.air[21]);
+  for (unsigned a = 15; a <= 20; ++a) A[a] = held(getActivedof(ctx, air, kAxisTable[a], 1.0), h.air[a]);
 
   const double airWeight = ctx.transition.airWeight.load(std::memory_order_relaxed);
   const double groundWeight = ctx.transition.groundWeight.load(std::memory_order_relaxed);
-  for (unsigned a = 0; a <= 9; ++a) A[a] = getActivedof(ctx, air, kAxisTable[a], airWeight);
-  for (unsigned a = 0; a <= 9; ++a) G[a] = getActivedof(ctx, ground, kAxisTable[a], groundWeight);
+  for (unsigned a = 0; a <= 9; ++a) A[a] = held(getActivedof(ctx, air, kAxisTable[a], airWeight), h.air[a]);
+  for (unsigned a = 0; a <= 9; ++a)
+    G[a] = held(getActivedof(ctx, ground, kAxisTable[a], groundWeight), h.ground[a]);
 
   double* out = d.cueOutput;
   for (int i = 0; i < 4; ++i) out[i] = A[15 + i] + A[i] + G[i];
@@ -86,6 +107,8 @@ void computeCues(CueContext& ctx) {
   for (int i = 6; i <= 9; ++i) out[i] = A[i] + G[i];
   out[10] = A[10];
   out[21] = A[21];
+  // Sums of finite cues can still overflow to an infinity.
+  for (int i = 0; i < base::kAxes; ++i) out[i] = held(out[i], h.output[i]);
 }
 
 void runCueTick(CueContext& ctx, int requestedProfile) {

@@ -25,6 +25,18 @@
 
 namespace vr::cueing {
 
+// The last finite value of every cue the tick forms: a filter chain may
+// return NaN or an infinity (a division by a zero input, a state that ran
+// away), and such a value must never reach the rig, the snapshots or the
+// exported arrays. The axis then keeps what it last had. Game-source thread
+// only; all zero at start, like the cue arrays.
+struct CueHold {
+  double air[base::kAxes] = {};
+  double ground[base::kAxes] = {};
+  double output[base::kAxes] = {};
+  double beltSum = 0.0;
+};
+
 // What the cue computation works on; the engine builds one from its members
 // and keeps it for its lifetime.
 struct CueContext {
@@ -34,6 +46,7 @@ struct CueContext {
   OutputFade& fade;
   ProfileTransition& transition;
   std::atomic<bool>& outputHold;
+  CueHold& hold;
 };
 
 // One row of the axis table: which axis, which value slot feeds it, and
@@ -47,14 +60,17 @@ struct AxisEntry {
 // The axis table, indexed by axis 0-21 (axis 22 is not evaluated).
 extern const AxisEntry kAxisTable[base::kAxes - 1];
 
-// One axis of one profile: 0 when the axis is switched off, otherwise its
-// (clamped) input through the profile's chain, times scale. Throws
+// One axis of one profile: 0 when the axis is switched off, NaN when its
+// input is not finite, otherwise its (clamped) input through the profile's
+// chain, times scale. Throws
 // std::out_of_range for an axis above 22; the fixed table never does.
 double getActivedof(const CueContext& ctx, const MotionProfile& profile, const AxisEntry& entry,
                     double scale);
 
 // Evaluates every axis of both profiles in the fixed order (belt group, wind,
-// effect layers, AIR 0-9, GROUND 0-9) and forms cueOutput. Game-source thread.
+// effect layers, AIR 0-9, GROUND 0-9) and forms cueOutput. A cue or an output
+// that comes out NaN or infinite is replaced by that axis's last finite
+// value (ctx.hold); finite values pass bit for bit. Game-source thread.
 void computeCues(CueContext& ctx);
 
 // The tick: follows requestedProfile (the ground state of the connected game,

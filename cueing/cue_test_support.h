@@ -22,8 +22,9 @@ struct CueRig {
   std::mutex calculationLock;
   SnapshotHistory<AccelerationSnapshot> accelerationHistory;
   std::mutex accelerationLock;
+  CueHold hold;
 
-  CueContext cue{data, ProfilePair{air, ground}, inputLimits, fade, transition, outputHold};
+  CueContext cue{data, ProfilePair{air, ground}, inputLimits, fade, transition, outputHold, hold};
   SnapshotContext snap{data,          calculationHistory,  positionSnapshot,
                        calculationLock, accelerationHistory, accelerationLock};
 

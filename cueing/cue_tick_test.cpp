@@ -295,6 +295,67 @@ TEST(CueTick, OutputVectorSumsTheRightCues) {
   for (int i = 10; i < ch::kAxes; ++i) EXPECT_EQ(rig->data.groundCues[i], 0.0) << "ground axis " << i;
 }
 
+// Whatever a chain returns, a NaN or an infinity never reaches the output
+// vector or the cue arrays: the axis keeps its last finite value, and a
+// clamped input that is not a number is not turned into its upper limit.
+TEST(CueTick, NonFiniteCuesKeepTheAxisLastFiniteValue) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kBig = 1.7e308;  // finite; twice it is not
+  struct Case {
+    const char* what;
+    int axis;          // of profile 0
+    const char* text;
+    int slot;
+    double live, hostile;
+    int output;        // the cueOutput entry it feeds
+  };
+  const Case cases[] = {
+      {"NaN attitude", 8, "VALUE", ch::roll_position, 5.0, kNaN, 4},
+      {"infinite attitude", 9, "VALUE", ch::pitch_position, 3.0, kInf, 5},
+      {"NaN into the input clamp", 0, "VALUE", ch::lateral_accel_g, 0.5, kNaN, 0},
+      {"infinity into the input clamp", 3, "VALUE", ch::yaw_speed, -0.5, -kInf, 3},
+      {"chain overflows", 21, "GAIN(VALUE;10)", ch::speed, 1.0, kBig, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rig = std::make_unique<CueRig>();
+    ASSERT_TRUE(rig->install(0, c.axis, c.text));
+    for (auto& l : rig->inputLimits) { l.min = -10; l.max = 10; }
+    rig->data.values[c.slot] = c.live;
+    rig->settle(0);
+    const double held = rig->data.cueOutput[c.output];
+    ASSERT_NE(held, 0.0);
+    rig->data.values[c.slot] = c.hostile;
+    for (int i = 0; i < 3; ++i) {
+      rig->tick();
+      EXPECT_EQ(rig->data.cueOutput[c.output], held);
+      EXPECT_EQ(rig->data.airCues[c.axis], held);
+      for (int which = 0; which < 4; ++which)
+        for (int a = 0; a < ch::kAxes; ++a) ASSERT_TRUE(std::isfinite(cueArray(rig->data, which)[a])) << which << "/" << a;
+    }
+    rig->data.values[c.slot] = c.live / 2;
+    rig->tick();
+    EXPECT_NE(rig->data.cueOutput[c.output], held) << "live again";
+  }
+
+  // Finite cues whose sum overflows: the output entry holds.
+  auto rig = std::make_unique<CueRig>();
+  ASSERT_TRUE(rig->install(0, 6, "VALUE"));  // lateral force tilted into roll
+  ASSERT_TRUE(rig->install(0, 8, "VALUE"));  // roll attitude
+  rig->inputLimits[6].min = -kBig;
+  rig->inputLimits[6].max = kBig;
+  rig->data.values[ch::lateral_accel_g] = 1.0;
+  rig->data.values[ch::roll_position] = 1.0;
+  rig->settle(0);
+  ASSERT_EQ(rig->data.cueOutput[4], 2.0);
+  rig->data.values[ch::lateral_accel_g] = kBig;
+  rig->data.values[ch::roll_position] = kBig;
+  rig->tick();
+  EXPECT_EQ(rig->data.cueOutput[4], 2.0);
+  EXPECT_EQ(rig->data.airCues[8], kBig) << "each cue alone is finite";
+}
+
 TEST(CueTick, FadeLengthFollowsMeasuredFrameTime) {
   const struct { double frameMs; int ticksToFull; } cases[] = {{2.0, 2000}, {4.0, 1000}, {1000.0, 4}};
   for (const auto& c : cases) {

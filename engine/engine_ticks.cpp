@@ -9,7 +9,17 @@
 namespace vr::engine {
 
 cueing::CueContext MotionEngine::cueContext() {
-  return {gameSources.data, {profileAir, profileGround}, inputLimits, fade, transition, outputHold};
+  return {gameSources.data, {profileAir, profileGround}, inputLimits, fade, transition, outputHold, cueHold};
+}
+
+void MotionEngine::guardTelemetry() {
+  const NonFinite found = holdNonFinite(telemetryGuard, gameSources.data);
+  if (!found.any || telemetryGuard.reported) return;
+  telemetryGuard.reported = true;
+  char name[sources::kGameNameCapacity];
+  gameSources.gameName(name);
+  ErrorLog log;
+  log.error(nonFiniteMessage(name, found));
 }
 
 cueing::SnapshotContext MotionEngine::snapshotContext() {

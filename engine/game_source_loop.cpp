@@ -2,8 +2,8 @@
 #include "platform/clock.h"
 
 // The game-source thread: finds a game, opens its source, then ticks every
-// 2 ms: read, watch for stale or frozen telemetry, compute the cues, fade,
-// record, drive the outputs, pace. Runs until loopRunning is cleared.
+// 2 ms: read, hold non-finite telemetry, watch for stale or frozen
+// telemetry, compute the cues, fade, record, drive the outputs, pace. Runs until loopRunning is cleared.
 
 namespace vr::engine {
 
@@ -30,6 +30,7 @@ void gameSourceTick(MotionEngine& e) {
   if (!e.gameConnected) {
     if (e.gameSources.detectGame() && e.gameSources.connectGame()) {
       e.gameConnected = true;
+      e.telemetryGuard.reported = false;  // a new connection may log again
       e.loopStopwatch.lap();
       e.loopStopwatch.restart();
       e.outputHold = false;
@@ -45,6 +46,7 @@ void gameSourceTick(MotionEngine& e) {
 
   if (e.gameSources.readGameData()) e.staleTicks = 0;
   else ++e.staleTicks;
+  e.guardTelemetry();
 
   if (e.frozenTicks > kFrozenThreshold) e.startOutputFade();
 

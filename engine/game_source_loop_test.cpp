@@ -79,15 +79,23 @@ TEST_F(LoopTick, FrozenTelemetryRestartsTheFadeEveryTickUntilItChanges) {
   EXPECT_GT(fadePercent(), 5.0);
 }
 
-TEST_F(LoopTick, ANaNSlotNeverCountsAsFrozen) {
+// A slot that goes non-finite keeps its last finite value, so telemetry that
+// stays NaN looks frozen and the frozen rule holds the outputs.
+TEST_F(LoopTick, ANaNSlotIsHeldAndCountsAsFrozen) {
   e.setMotionsystemready(1);
+  e.gameSources.data.values[7] = 1.25;
+  ticks(1);
   e.gameSources.data.values[7] = std::nan("");
-  ticks(400);
-  EXPECT_EQ(e.frozenTicks, 0);
+  ticks(300);
+  EXPECT_EQ(e.gameSources.data.values[7], 1.25);
+  EXPECT_EQ(e.frozenTicks, 300);
+  EXPECT_LT(fadePercent(), 1.0);
   e.gameSources.data.values[7] = 0.0;
+  ticks(1);
+  EXPECT_EQ(e.frozenTicks, 0);
   e.gameSources.data.values[0] = -0.0;  // equal to +0: unchanged
   ticks(10);
-  EXPECT_EQ(e.frozenTicks, 9);
+  EXPECT_EQ(e.frozenTicks, 10);
 }
 
 TEST_F(LoopTick, PreviousValuesFollowTheSlots) {

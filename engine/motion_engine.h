@@ -15,6 +15,7 @@
 #include "cueing/snapshots.h"
 #include "base/error_log.h"
 #include "base/stopwatch.h"
+#include "engine/telemetry_guard.h"
 #include "platform/thread.h"
 #include "sources/game_source_set.h"
 #include "wind/wind_serial.h"
@@ -82,6 +83,9 @@ class MotionEngine {
   cueing::OutputFade fade;
   // 20: transitionRunning, activeProfile, airWeight, groundWeight, transitionTime
   cueing::ProfileTransition transition;
+  // The last finite telemetry and cues, which non-finite ones fall back to.
+  TelemetryGuard telemetryGuard;
+  cueing::CueHold cueHold;
   // 21, 22
   std::int32_t staleTicks = 0;
   std::int32_t frozenTicks = 0;
@@ -99,6 +103,9 @@ class MotionEngine {
   cueing::SnapshotContext snapshotContext();
 
   // Steps of one tick, game-source thread only, once per 2 ms tick.
+  // guardTelemetry runs right after the read: non-finite values fall back
+  // to the last finite ones, with one log line per connection.
+  void guardTelemetry();
   void runCueTick();
   void stepOutputFade();
   void recordSnapshots();
