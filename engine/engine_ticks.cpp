@@ -32,8 +32,12 @@ void MotionEngine::runCueTick() {
   cueing::runCueTick(ctx, gameSources.requestedProfile());
 }
 
+// The fade takes the measured frame time, capped: the first tick after a
+// connection (or after any stall of the loop) measures the whole search, and
+// one such tick must not carry the fade through. getMotionDataTimeFrame
+// still reports the measured value.
 void MotionEngine::stepOutputFade() {
-  cueing::stepOutputFade(fade, gameSources.data, loopStopwatch.intervalMs());
+  cueing::stepOutputFade(fade, gameSources.data, cueing::fadeStepTime(loopStopwatch.intervalMs()));
 }
 
 void MotionEngine::recordSnapshots() {
