@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz/flight_decoder_checks.h"
-#include "sources/shm_racing_decoders.h"
+#include "sources/racing_shm_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

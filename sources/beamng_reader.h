@@ -1,7 +1,7 @@
 #pragma once
-// BeamNG: UDP datagrams on port 4444 (decoded by
-// racing_udp_decoders.h). Takes every datagram waiting; a datagram of one
-// byte or less counts as none waiting. Never sets groundState.
+// BeamNG: UDP datagrams on port 4444 (decoded by racing_udp_decoders.h).
+// Takes every datagram waiting; a datagram of one byte or less counts as
+// none waiting. Never sets groundState.
 #include "base/game_data.h"
 #include "sources/racing_udp_decoders.h"
 #include "sources/udp_game_reader.h"
@@ -15,7 +15,7 @@ class BeamNgReader : public UdpGameReader {
   explicit BeamNgReader(const GameInfo& game = gameInfo(kBeamNg)) : UdpGameReader(game) {}
 
   // Time frame on every call; true when any datagram arrived.
-  bool read(base::GameData& data) override;
+  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyBeamNg); }
 };
 
 }  // namespace vr::sources

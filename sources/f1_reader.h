@@ -17,7 +17,7 @@ class F1Reader : public UdpGameReader {
 
   // The time frame is taken on every call, so it is the interval between
   // calls. True when any datagram arrived, applied or not.
-  bool read(base::GameData& data) override;
+  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyF1); }
 };
 
 }  // namespace vr::sources

@@ -12,11 +12,7 @@ bool PCars2Reader::read(base::GameData& d) {
     shm.active = 0;
     return false;
   }
-  shm.active = 1;
-  if (!blockPresent(game().blocks[0])) {
-    shm.active = 0;
-    return false;
-  }
+  if (!shm.stillPublished(game().blocks[0])) return false;
   decodePCars2(block, d);
   updateTimeFrame(stopwatch, d);
   return true;

@@ -33,11 +33,7 @@ bool RaceRoomReader::read(base::GameData& d) {
     case R3eState::kLive:
       break;
   }
-  shm.active = 1;
-  if (!blockPresent(game().blocks[0])) {
-    shm.active = 0;
-    return false;
-  }
+  if (!shm.stillPublished(game().blocks[0])) return false;
   decodeRaceRoom(block, d);
   updateTimeFrame(stopwatch, d);
   return true;

@@ -1,6 +1,6 @@
 #pragma once
 // RaceRoom: the block "$R3E" at fixed offsets (decoded by
-// shm_racing_decoders.h), published while "RRRE64.exe" or "RRRE.exe" runs.
+// racing_shm_decoders.h), published while "RRRE64.exe" or "RRRE.exe" runs.
 // No lock or event guards the block: a read may mix two updates of the
 // game.
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "base/game_data.h"
 #include "sources/game_reader.h"
 #include "sources/shared_block.h"
-#include "sources/shm_racing_decoders.h"
+#include "sources/racing_shm_decoders.h"
 
 namespace vr::sources {
 

@@ -14,7 +14,7 @@
 #include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
 #include "sources/rfactor2_decoder.h"
-#include "sources/shm_racing_decoders.h"
+#include "sources/racing_shm_decoders.h"
 #include "sources/testing/decoder_checks.h"
 
 namespace vr::sources {

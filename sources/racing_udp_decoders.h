@@ -2,9 +2,9 @@
 // Datagram decoders of the UDP racing games: DiRT Rally 2, F1 23/24, WRC,
 // BeamNG and Live for Speed. Numbers are little-endian 32-bit floats.
 // Pure: bytes in, channels out; nothing here reads past the span it is
-// given, allocates or touches a socket. The readers in udp_racing_readers.h
-// call them on the game-source thread; the fuzz targets and the benchmark
-// call them directly.
+// given, allocates or touches a socket. The readers (dirt_rally2_, f1_,
+// wrc_, beamng_ and lfs_reader.h) call them on the game-source thread; the
+// fuzz targets and the benchmark call them directly.
 #include <cstddef>
 #include <cstdint>
 #include <span>

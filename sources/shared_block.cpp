@@ -58,4 +58,11 @@ void MarkedBlock::release() {
   active = 0;
 }
 
+bool MarkedBlock::stillPublished(const char* name) {
+  active = 1;
+  if (blockPresent(name)) return true;
+  active = 0;
+  return false;
+}
+
 }  // namespace vr::sources

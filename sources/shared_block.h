@@ -46,6 +46,9 @@ struct MarkedBlock {
            bool (*valid)(std::span<const std::uint8_t> view) = nullptr);
   // Clear mapped, close (which unmaps), clear active.
   void release();
+  // The per-tick check of a live block: active while the game still
+  // publishes `name` (see blockPresent), cleared and false once it does not.
+  bool stillPublished(const char* name);
 };
 
 }  // namespace vr::sources

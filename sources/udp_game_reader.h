@@ -28,6 +28,11 @@ class UdpGameReader : public GameReader {
   // The next waiting datagram of two bytes or more, as a span over the
   // receiver's buffer; empty when none is waiting (or it is a lone byte).
   std::span<const std::uint8_t> nextDatagram();
+  // The read of games that send several datagrams per frame: the time
+  // frame on every call, then `apply` on every datagram waiting, then the
+  // adding gravity split. True when any datagram arrived, applied or not.
+  bool applyEveryDatagram(base::GameData& data,
+                          bool (*apply)(std::span<const std::uint8_t>, base::GameData&));
 };
 
 }  // namespace vr::sources

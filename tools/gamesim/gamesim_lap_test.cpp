@@ -13,7 +13,7 @@
 #include "sources/iracing_decoder.h"
 #include "sources/racing_udp_decoders.h"
 #include "sources/rfactor2_decoder.h"
-#include "sources/shm_racing_decoders.h"
+#include "sources/racing_shm_decoders.h"
 #include "tools/gamesim/game_table.h"
 #include "tools/gamesim/lap_script.h"
 #include "tools/gamesim/racing_encoders.h"

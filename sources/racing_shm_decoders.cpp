@@ -1,4 +1,4 @@
-#include "sources/shm_racing_decoders.h"
+#include "sources/racing_shm_decoders.h"
 
 #include <algorithm>
 

@@ -4,8 +4,9 @@
 // Pure: a byte span (the reader's mapped view) in, channels out. Every
 // decoder first checks that the span covers the whole block it reads, so a
 // short span is a decode without new data and nothing past it is touched.
-// The readers in shm_racing_readers.h call these once per 2 ms tick; the
-// time-frame update stays with the reader, the gravity split is done here.
+// The readers (assetto_corsa_, raceroom_, pcars2_ and truck_sim_reader.h)
+// call these once per 2 ms tick; the time-frame update stays with the
+// reader, the gravity split is done here.
 #include <cstddef>
 #include <cstdint>
 #include <span>

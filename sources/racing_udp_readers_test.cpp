@@ -88,7 +88,7 @@ TEST(DirtRally2Reader, OneDatagramPerCallAnyLengthCounts) {
   putF32(second, 84, -0.5f);
   sender.send(kDirtRally2Port, first);
   sender.send(kDirtRally2Port, second);
-  sender.send(kDirtRally2Port, Bytes(264, 0));
+  sender.send(kDirtRally2Port, Bytes(200, 0));  // neither of the game's two kinds
   settle();
   GameData d;
   ASSERT_TRUE(reader.read(d));
@@ -96,7 +96,7 @@ TEST(DirtRally2Reader, OneDatagramPerCallAnyLengthCounts) {
   EXPECT_GT(d.timeFrame, 0.0);
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], -0.5f * kDeg - 90, 1e-9);
-  EXPECT_TRUE(reader.read(d)) << "a 264-byte packet is new data";
+  EXPECT_TRUE(reader.read(d)) << "a packet of another length is new data";
   EXPECT_NEAR(d.values[yaw_position], -0.5f * kDeg - 90, 1e-9) << "but writes no channel";
   EXPECT_FALSE(reader.read(d));
 }
