@@ -102,7 +102,11 @@ function setupPlots() {
 
 // ---- status bar and rig view ----
 
-function fmt(x, d = 2) { return x === null || x === undefined ? '–' : Number(x).toFixed(d); }
+function fmt(x, d = 2) {
+  if (x === null || x === undefined) return '–';
+  const t = Number(x).toFixed(d);
+  return Number(t) === 0 ? (0).toFixed(d) : t;  // no "-0.000"
+}
 
 function drawStatus(f) {
   const w = $('st-word');

@@ -26,7 +26,7 @@ if missing:
     print("SKIPPED: the browser test needs %s (./x test installs them)" % ", ".join(missing), file=sys.stderr)
     sys.exit(77)
 
-from harness import Rig, stop_process  # noqa: E402
+from harness import Rig, example_profile, stop_process  # noqa: E402
 
 OUT = os.environ.get("VR_TEST_OUT", tempfile.gettempdir())
 
@@ -95,7 +95,9 @@ class Browser:
 class DashboardInBrowser(unittest.TestCase):
     def setUp(self):
         os.makedirs(OUT, exist_ok=True)
-        self.rig = Rig(link=True).__enter__()
+        # The example profile of the README, in the banked turn by the time
+        # the screenshot is taken.
+        self.rig = Rig(link=True, profile=example_profile(), start=27).__enter__()
         self.addCleanup(self.rig.close)
         self.browser = Browser()
         self.addCleanup(self.browser.close)
@@ -137,7 +139,8 @@ class DashboardInBrowser(unittest.TestCase):
         # constant; airborne, its cue is the constant times the AIR weight 100 %.
         row = d.find_element(By.CSS_SELECTOR, '#axes tr[data-axis="3"]')
         field = row.find_element(By.CSS_SELECTOR, "input.filter")
-        self.assertEqual(field.get_attribute("value"), "GAIN(VALUE;0,5)")
+        original = self.rig.state()["profile"]["filters"][0][3]
+        self.assertEqual(field.get_attribute("value"), original)
         field.clear()
         field.send_keys("SETVALUE(VALUE;7)" + Keys.ENTER)
         result = row.find_element(By.CSS_SELECTOR, "td.result")
@@ -157,7 +160,7 @@ class DashboardInBrowser(unittest.TestCase):
         state = self.rig.state()
         self.assertEqual(state["profile"]["filters"][0][3], "SETVALUE(VALUE;7)")
         field.clear()
-        field.send_keys("GAIN(VALUE;0,5)" + Keys.ENTER)  # a chain again, so the rig output runs
+        field.send_keys(original + Keys.ENTER)  # a chain again, so the rig output runs
         self.wait("installed again", lambda: result.text.startswith("valid"))
 
         time.sleep(2)  # ten seconds of plot are not needed for the picture, two are

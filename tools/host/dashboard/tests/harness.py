@@ -20,6 +20,12 @@ BIN = os.environ["VR_BIN"]               # build/<preset>/bin
 SHIM = os.environ.get("VR_MODEM_SHIM", "")  # pty modem-line shim for the link
 SRC = os.environ.get("VR_SOURCE_DIR", "")
 
+
+def example_profile():
+    """The README's six-axis example profile, as a rig owner starts."""
+    with open(os.path.join(SRC, "tools", "host", "rig6dof.profile")) as f:
+        return f.read()
+
 # Rig limits on every axis, so the controller frames and the device test move.
 PROFILE = """\
 ready 1
@@ -85,12 +91,14 @@ def stop_process(proc, grace=5.0):
 
 
 class Rig:
-    """gamesim (X-Plane flight, airborne), optionally rigsim on COM7, and
-    `host --serve 127.0.0.1:0` with the profile above (and --link COM7)."""
+    """gamesim (X-Plane flight, airborne from `start` s on to 58 s, looped),
+    optionally rigsim on COM7, and `host --serve 127.0.0.1:0` with a profile
+    text (and --link COM7)."""
 
-    def __init__(self, link=False, profile=PROFILE):
+    def __init__(self, link=False, profile=PROFILE, start=24):
         self.link = link
         self.profile = profile
+        self.start = start
         self.procs = []
         self.rigsim = None
         self.host = None
@@ -116,6 +124,9 @@ class Rig:
     def _start(self):
         env = dict(os.environ)
         env["LD_LIBRARY_PATH"] = BIN
+        here = os.path.dirname(os.path.abspath(__file__))
+        tsan = env.get("TSAN_OPTIONS", "")
+        env["TSAN_OPTIONS"] = (tsan + ":" if tsan else "") + "suppressions=" + os.path.join(here, "tsan.supp")
         args = []
         if self.link:
             ports = os.path.join(self.dir, "ports")
@@ -137,10 +148,9 @@ class Rig:
                 opts = env.get("ASAN_OPTIONS", "")
                 env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "verify_asan_link_order=0"
             args += ["--link", "COM7"]
-        # The flight from the climb on, looped: airborne for the whole test.
         sim = subprocess.run([os.path.join(BIN, "gamesim"), "--copy-as", "X-Plane.exe", self.dir],
                              check=True, capture_output=True, text=True).stdout.strip()
-        self._spawn([sim, "--start", "24", "--loop", "--seconds", "0", "--quiet"])
+        self._spawn([sim, "--start", str(self.start), "--loop", "--seconds", "0", "--quiet"])
         profile = os.path.join(self.dir, "test.profile")
         with open(profile, "w") as f:
             f.write(self.profile)
@@ -157,6 +167,14 @@ class Rig:
             stop_process(p)
         self.procs = []
         shutil.rmtree(self.dir, ignore_errors=True)
+        # A sanitized host (ASan, UBSan, TSan suites) reports into its output.
+        if self.host:
+            time.sleep(0.1)
+            lines = [l for _, l in self.host.snapshot()]
+            self.host = None
+            bad = [l for l in lines if re.search(r"ERROR: \w+Sanitizer|WARNING: ThreadSanitizer|runtime error:", l)]
+            if bad:
+                raise AssertionError("the host's sanitizer reported:\n" + "\n".join(lines[-80:]))
 
     # ---- HTTP over loopback ----
 
