@@ -50,8 +50,12 @@ while read -r axis amp hz secs link peak; do
   rc=$?
   sleep 0.3
   tail -n +"$((before + 1))" rigsim.log >case.log
+  # A scan cannot tell which port answered when several have a supported
+  # adapter (the Wine prefix registers more): then COM7 is among those named.
+  if [ "$link" = auto ]; then id='link: controller identified on (COM7: .*VID_1A86&PID_7523|one of .*COM7)'
+  else id='link: controller identified on COM7: .*VID_1A86&PID_7523'; fi
   check "$name: status 0, controller identified" \
-    $([ $rc -eq 0 ] && grep -q 'link: controller identified on COM7: .*VID_1A86&PID_7523' out.txt; echo $?) \
+    $([ $rc -eq 0 ] && grep -Eq "$id" out.txt; echo $?) \
     "rc $rc: $(tr -d '\r' <out.txt | tail -3) $(grep -v 'log file' err.txt | head -3)"
   check "$name: every check value good" $(! grep -q -e 'bad check value' -e unsealed case.log; echo $?)
   # rigsim prints: rigsim COM7: FC sway S surge S heave S yaw S roll S pitch S belt B wind W

@@ -78,16 +78,17 @@ LinkState LinkRunner::poll() const {
   s.port = port_;
   s.connected = s.running && lib_.isConnected() == 1;
   if (s.connected && !port_.empty()) {
-    for (const LinkPort& p : listLinkPorts()) {
-      const bool match = port_ == "auto" ? p.supported : p.name == port_;
-      if (!match) continue;
-      // With a scan the link does not say which port answered: name it only
-      // when a single candidate could have.
-      if (!s.identity.empty()) {
-        s.identity = "one of the supported ports";
-        break;
-      }
-      s.identity = p.name + ": " + p.identity;
+    // With a scan the link does not say which port answered: name it only
+    // when a single candidate could have, else list the candidates.
+    std::vector<LinkPort> candidates;
+    for (const LinkPort& p : listLinkPorts())
+      if (port_ == "auto" ? p.supported : p.name == port_) candidates.push_back(p);
+    if (candidates.size() == 1) {
+      s.identity = candidates[0].name + ": " + candidates[0].identity;
+    } else if (!candidates.empty()) {
+      s.identity = "one of";
+      for (std::size_t i = 0; i < candidates.size(); ++i) s.identity += (i ? ", " : " ") + candidates[i].name;
+      s.identity += " (the ports with a supported adapter)";
     }
   }
   return s;
