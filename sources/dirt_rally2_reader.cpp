@@ -7,7 +7,12 @@ bool DirtRally2Reader::read(base::GameData& d) {
   const auto datagram = nextDatagram();
   if (datagram.empty()) return false;
   updateTimeFrame(stopwatch, d);
-  decodeDirtRally2(datagram, d);
+  // The standard output has a length of its own; every other length,
+  // the 96-byte datagram included, goes the way it always went.
+  if (datagram.size() == kDirtRally2StandardLength)
+    decodeDirtRally2Standard(datagram, d, previous);
+  else
+    decodeDirtRally2(datagram, d);
   return true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// DiRT Rally 2: its UDP telemetry on port 20778 (decoded by
-// racing_udp_decoders.h). One datagram per call; a datagram of one byte or
-// less counts as none waiting. Never sets groundState.
+// DiRT Rally 2: its UDP telemetry on port 20778, either the 96-byte custom
+// motion datagram (racing_udp_decoders.h) or the game's standard 264-byte
+// "extradata 3" output (dirt_rally2_standard_decoder.h), told apart by
+// length. One datagram per call; a datagram of one byte or less counts as
+// none waiting. Never sets groundState.
 #include "base/game_data.h"
+#include "sources/dirt_rally2_standard_decoder.h"
 #include "sources/racing_udp_decoders.h"
 #include "sources/udp_game_reader.h"
 
@@ -16,6 +19,10 @@ class DirtRally2Reader : public UdpGameReader {
 
   // True for every datagram of two bytes or more, decodable or not.
   bool read(base::GameData& data) override;
+
+  // The record as the last standard-output update left it; its angles and
+  // vertical speed give the rates. Kept across resets, all zero at start.
+  base::GameData previous;
 };
 
 }  // namespace vr::sources

@@ -106,15 +106,17 @@ class Detection : public ::testing::Test {
   GameSourceSet set{CountingClock::clock()};
 };
 
-TEST_F(Detection, NothingRunningRunsAllStepsWithSeventeenPauses) {
+// 17 pauses among the first 18 steps, and one more before each game
+// appended after them.
+TEST_F(Detection, NothingRunningRunsAllStepsWithAPauseBetweenEachTwo) {
   for (auto& f : set.connected) f = 1;  // every step clears its own flag
   EXPECT_FALSE(set.detectGame());
   EXPECT_EQ(flagsSet(), 0);
   EXPECT_EQ(set.getGameID(), -1);
   EXPECT_EQ(name(), "No Game online");
   EXPECT_EQ(set.requestedProfile(), -1);
-  EXPECT_EQ(CountingClock::sleeps, 17);
-  EXPECT_EQ(CountingClock::sleptNs, 17 * 10'000'000LL);
+  EXPECT_EQ(CountingClock::sleeps, kGameCount - 1);
+  EXPECT_EQ(CountingClock::sleptNs, (kGameCount - 1) * 10'000'000LL);
   EXPECT_FALSE(set.connectGame());
   EXPECT_FALSE(set.readGameData());
   EXPECT_FALSE(set.resetGame());
@@ -130,8 +132,8 @@ constexpr int kProbeOrder[] = {kXPlane,   kDcs,       kMsfs2020,   kMsfs2024, kA
 
 // The 1-based probe step of each game.
 int probeStep(int id) {
-  for (int i = 0; i < static_cast<int>(std::size(kProbeOrder)); ++i)
-    if (kProbeOrder[i] == id) return i + 1;
+  for (int i = 0; i < kGameCount; ++i)
+    if (gameTable()[i].id == id) return i + 1;
   return 0;
 }
 
@@ -190,6 +192,9 @@ std::vector<GameCase> gameCases() {
        [](GameSourceSet&) { return portHeld(55278); }},
       {kF1, "F1-2023-24", [](World& w) { w.process("F1_24_64.exe").udp(20777); },
        [](GameSourceSet&) { return portHeld(20777); }},
+      // F1 25: F1's id and name, its own process name.
+      {kF1, "F1-2023-24", [](World& w) { w.process("F1_25.exe").udp(20777); },
+       [](GameSourceSet&) { return portHeld(20777); }},
       {kNoLimits2, "NoLimits2", [](World& w) { w.nl2Server(); },
        [](GameSourceSet& s) {
          return s.readerAs<NoLimits2Reader>(kNoLimits2).connectedMarker == 1 && s.readerAs<NoLimits2Reader>(kNoLimits2).socket != platform::kInvalidSocket;
@@ -217,6 +222,9 @@ std::vector<GameCase> gameCases() {
        "Memory mapped successfully\n"},
       {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("eurotrucks2.exe"); },
        [](GameSourceSet& s) { return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr; }},
+      // Forza: its port alone, after all of the first 18 steps.
+      {kForza, "Forza", [](World& w) { w.udp(5300); },
+       [](GameSourceSet&) { return portHeld(5300); }},
   };
 }
 
@@ -260,6 +268,8 @@ TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {
       {"RaceRoom block without the game", [](World& w) { w.block("$R3E", 39320); }},
       {"RaceRoom without its block", [](World& w) { w.process("RRRE64.exe"); }},
       {"F1 datagrams without the game", [](World& w) { w.udp(20777); }},
+      {"F1 25 not sending", [](World& w) { w.process("F1_25.exe"); }},
+      {"F1 25 in other letter case", [](World& w) { w.process("f1_25.exe").udp(20777); }},
       {"LFS datagrams without the game", [](World& w) { w.udp(4123); }},
       {"iRacing without its block", [](World& w) { w.process("iRacingSim64DX11.exe"); }},
       {"rFactor 2 without the plug-in's block", [](World& w) { w.process("rFactor2.exe"); }},
@@ -393,7 +403,7 @@ TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
   const char* expected[kGameCount] = {
       "Xplane", "DCS", "MSFS2020", "AssettoCorsa/Comp.", "RaceRoom", "DirtRally2",
       "Condor2", "F1-2023-24", "NoLimits2", "PCAR2/Automobilista2", "iRacing", "WRC23",
-      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT"};
+      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza"};
   GameSourceSet set{CountingClock::clock()};
   for (int id = 0; id < kGameCount; ++id) {
     set.clearAllFlags();

@@ -11,6 +11,7 @@
 #include "sources/dcs_reader.h"
 #include "sources/dirt_rally2_reader.h"
 #include "sources/f1_reader.h"
+#include "sources/forza_reader.h"
 #include "sources/iracing_reader.h"
 #include "sources/lfs_reader.h"
 #include "sources/nolimits2_reader.h"
@@ -43,7 +44,11 @@ constexpr GameInfo kGames[] = {
      &makeReader<RaceRoomReader>},
     {kDirtRally2, "DirtRally2", {}, kDirtRally2Port, {}, &makeReader<DirtRally2Reader>},
     {kCondor2, "Condor2", {}, kCondorPort, {}, &makeReader<CondorReader>},
-    {kF1, "F1-2023-24", {"F1_23.exe", "F1_23_64.exe", "F1_24.exe", "F1_24_64.exe"}, kF1Port, {},
+    // F1 25 is the same reader on the same port and layout: F1's id and
+    // name, so a host's F1 profile and a host knowing only the 18 ids drive
+    // it unchanged. Its name is looked for last, after the older games'.
+    {kF1, "F1-2023-24",
+     {"F1_23.exe", "F1_23_64.exe", "F1_24.exe", "F1_24_64.exe", "F1_25.exe"}, kF1Port, {},
      &makeReader<F1Reader>},
     {kNoLimits2, "NoLimits2", {}, kNoLimits2Port, {}, &makeReader<NoLimits2Reader>},
     {kPCars2, "PCAR2/Automobilista2", {}, 0, {kPCars2Name}, &makeReader<PCars2Reader>},
@@ -54,6 +59,9 @@ constexpr GameInfo kGames[] = {
     {kLfs, "LFS", {"LFS.exe", "LFS64.exe"}, kLfsPort, {}, &makeReader<LfsReader>},
     {kRFactor2, "rFactor2", {"rFactor2.exe"}, 0, {kRFactor2Name}, &makeReader<RFactor2Reader>},
     {kTruckSim, "ETSM2/AMT", {"eurotrucks2.exe"}, 0, {kTruckName}, &makeReader<TruckSimReader>},
+    // Games after the first 18: probed after them, so their order, pauses
+    // and ids stay as hosts know them.
+    {kForza, "Forza", {}, kForzaDefaultPort, {}, &makeReader<ForzaReader>},
 };
 static_assert(std::size(kGames) == kGameCount, "one row per game id");
 

@@ -35,6 +35,7 @@ enum GameId : int {
   kMsfs2024 = 15,
   kAssettoCorsaEvo = 16,
   kTruckSim = 17,
+  kForza = 18,
   kGameIdEnd,  // one past the last id; new ids go above this line
 };
 

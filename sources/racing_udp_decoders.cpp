@@ -64,9 +64,11 @@ bool decodeDirtRally2(std::span<const std::uint8_t> b, GameData& d) {
 
 bool applyF1(std::span<const std::uint8_t> b, GameData& d) {
   const std::size_t n = b.size();
-  if (n != kF1MotionLength && n != kF1MotionExLength23 && n != kF1MotionExLength24) return false;
+  if (n != kF1MotionLength && n != kF1MotionExLength23 && n != kF1MotionExLength24 &&
+      n != kF1MotionExLength25)
+    return false;
   const unsigned format = static_cast<unsigned>(b[0]) | static_cast<unsigned>(b[1]) << 8;
-  if (format != 2023 && format != 2024) return false;
+  if (format != 2023 && format != 2024 && format != 2025) return false;
   double* v = d.values;
   if (n == kF1MotionLength) {
     std::size_t car = b[27];

@@ -96,8 +96,9 @@ TEST(DirtRally2Decoder, NinetySixByteDatagramSetsEveryNamedChannel) {
   EXPECT_EQ(d.gameTime, 0.0);
 }
 
-// The logger's packets are the 264-byte kind: counted as data, but they
-// write no channel (only the gravity split runs on what was there). Their
+// The logger's packets are the 264-byte kind, which the reader hands to the
+// standard-output decoder: this one writes no channel for them (only the
+// gravity split runs on what was there). Their
 // first 96 bytes, sent as a datagram of their own, are decoded at the
 // offsets of the 96-byte layout, checked against the logged values the
 // packet was built from.

@@ -1,0 +1,23 @@
+#include "sources/forza_reader.h"
+
+namespace vr::sources {
+
+std::atomic<int>& forzaPort() {
+  static std::atomic<int> port{kForzaDefaultPort};
+  return port;
+}
+
+bool ForzaReader::read(base::GameData& d) {
+  data = &d;
+  bool applied = false;
+  for (auto datagram = nextDatagram(); !datagram.empty(); datagram = nextDatagram()) {
+    if (!forzaRaceOn(datagram)) continue;
+    // One time-frame update per call that takes data: the interval between
+    // updates, however many datagrams the call found.
+    if (!applied) updateTimeFrame(stopwatch, d);
+    applied = decodeForza(datagram, d) || applied;
+  }
+  return applied;
+}
+
+}  // namespace vr::sources

@@ -1,0 +1,36 @@
+#pragma once
+// Forza Motorsport / Forza Horizon "Data Out": UDP datagrams, about 60 a
+// second, to the port the user sets in the game (5300 unless the host
+// chooses another). Detected by the probe of that port alone, as WRC is;
+// decoded by forza_decoder.h. Never sets groundState.
+#include <atomic>
+
+#include "base/game_data.h"
+#include "sources/forza_decoder.h"
+#include "sources/udp_game_reader.h"
+
+namespace vr::sources {
+
+inline constexpr int kForzaDefaultPort = 5300;
+
+// The port the reader probes and binds. Set by a host thread (the
+// setForzaPort export) at any time; the game-source thread reads it at
+// each probe and open, so a change takes effect at the next detection.
+std::atomic<int>& forzaPort();
+
+class ForzaReader : public UdpGameReader {
+ public:
+  explicit ForzaReader(const GameInfo& game = gameInfo(kForza)) : UdpGameReader(game) {}
+
+  bool probe() override { return receiver.probe(forzaPort().load()) != 0; }
+  bool open() override { return receiver.open(forzaPort().load()); }
+
+  // Takes every datagram waiting (the game may send faster than one per
+  // tick after a hitch) and applies those of a race in progress; true when
+  // one was applied. In menus and pauses the game keeps sending with
+  // IsRaceOn 0: no new data then, so the loop holds the rig and, after
+  // its stale limit, gives the game up until detection finds it again.
+  bool read(base::GameData& data) override;
+};
+
+}  // namespace vr::sources
