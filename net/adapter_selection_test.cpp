@@ -52,7 +52,7 @@ constexpr std::uint32_t kEth = platform::kIfTypeEthernet;
 const platform::UnicastAddress kNoV4{false, 0};
 platform::UnicastAddress v4(std::uint32_t a) { return {true, a}; }
 
-class AdapterSelectionTest : public ::testing::Test {
+class AdapterSelection : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string docs;
@@ -95,7 +95,7 @@ AdapterList failed(AdapterQueryStep step, std::uint32_t code) {
   return l;
 }
 
-TEST_F(AdapterSelectionTest, WalksTheListAndLogsEveryStep) {
+TEST_F(AdapterSelection, WalksTheListAndLogsEveryStep) {
   const std::string start = "INFO Starting GetPreferredEthernetAdapter routine.";
   const std::string skip = "INFO Adapter is either inactive or not of type Ethernet. Skipping.";
   const std::string eth = "INFO Adapter is active and of type Ethernet.";

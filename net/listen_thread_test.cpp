@@ -162,7 +162,7 @@ TEST(ListenThreadExport, FailedThreadCreationRaisesResourceUnavailable) {
 
 // A listen loop on a thread of the test's own, with a log in its own folder
 // and a short peer silence; stopped and joined after each test.
-class ListenLoopTest : public ::testing::Test {
+class ListenLoop : public ::testing::Test {
  protected:
   static constexpr std::uint16_t kPort = 53291;
 
@@ -203,7 +203,7 @@ class ListenLoopTest : public ::testing::Test {
   std::thread thread;
 };
 
-TEST_F(ListenLoopTest, SetPortIsLoggedAndFramesOfADatagramReachTheQueue) {
+TEST_F(ListenLoop, SetPortIsLoggedAndFramesOfADatagramReachTheQueue) {
   start(kPort);
   EXPECT_NE(defaultLogTail().find("] UDP Controller Thread : Set UdpPort : 53291\r\n"), std::string::npos);
   EXPECT_NE(defaultLogTail().find("] Port 53291 opened successfully."), std::string::npos);
@@ -220,7 +220,7 @@ TEST_F(ListenLoopTest, SetPortIsLoggedAndFramesOfADatagramReachTheQueue) {
   EXPECT_EQ(drain(link.networkRxQueue), (std::vector<Message>{kShortStored, v}));
 }
 
-TEST_F(ListenLoopTest, GarbageAndFramesSplitOverDatagramsChangeNothing) {
+TEST_F(ListenLoop, GarbageAndFramesSplitOverDatagramsChangeNothing) {
   start(kPort);
   sendToListener(kPort, Message{0x01, 0x02, 0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x88, 0x12});
   sendToListener(kPort, Message(kShort.begin(), kShort.begin() + 4));
@@ -234,7 +234,7 @@ TEST_F(ListenLoopTest, GarbageAndFramesSplitOverDatagramsChangeNothing) {
   EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 }
 
-TEST_F(ListenLoopTest, ChunksInSeparateDatagramsAreReassembled) {
+TEST_F(ListenLoop, ChunksInSeparateDatagramsAreReassembled) {
   start(kPort);
   Message whole(506);
   whole[0] = whole[1] = 0xFA;
@@ -260,7 +260,7 @@ TEST_F(ListenLoopTest, ChunksInSeparateDatagramsAreReassembled) {
   EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{expected});
 }
 
-TEST_F(ListenLoopTest, SilentPeerIsDroppedWithBothSendQueues) {
+TEST_F(ListenLoop, SilentPeerIsDroppedWithBothSendQueues) {
   start(kPort, 400ms);
   sendToListener(kPort, kShort);
   ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
@@ -278,7 +278,7 @@ TEST_F(ListenLoopTest, SilentPeerIsDroppedWithBothSendQueues) {
   ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
 }
 
-TEST_F(ListenLoopTest, DatagramsWaitWhileTheSerialControllerAnswers) {
+TEST_F(ListenLoop, DatagramsWaitWhileTheSerialControllerAnswers) {
   link.controllerAnswering = true;
   start(kPort);
   sendToListener(kPort, kShort);
@@ -290,7 +290,7 @@ TEST_F(ListenLoopTest, DatagramsWaitWhileTheSerialControllerAnswers) {
   EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 }
 
-TEST_F(ListenLoopTest, PortHeldByAnotherProgramLeavesTheThreadDeaf) {
+TEST_F(ListenLoop, PortHeldByAnotherProgramLeavesTheThreadDeaf) {
   constexpr std::uint16_t kHeld = 53292;
   const auto holder = platform::udpSocket();
   ASSERT_TRUE(platform::bindAnyInterface(holder, kHeld));
@@ -304,7 +304,7 @@ TEST_F(ListenLoopTest, PortHeldByAnotherProgramLeavesTheThreadDeaf) {
   platform::closeSocket(holder);
 }
 
-TEST_F(ListenLoopTest, StopFromTheInterfaceExportEndsTheLoop) {
+TEST_F(ListenLoop, StopFromTheInterfaceExportEndsTheLoop) {
   start(kPort);
   link::stopInterface(link);
   thread.join();
