@@ -40,7 +40,7 @@ bool Dashboard::start(std::string& error) {
   d.started = std::chrono::steady_clock::now();
   d.server = std::make_unique<HttpServer>(d.sampler, d.routes(), d.token);
   d.sampler.start(
-      kFramesPerSecond, [&d] { return d.frame(); }, [&d](bool page) { d.watchdog(page); });
+      kFramesPerSecond, [&d] { return d.frame(); }, [&d] { d.watchdog(); });
   if (!d.server->start(d.options.address, error)) {
     d.sampler.stop();
     return false;
@@ -59,10 +59,10 @@ void Dashboard::stop() {
   d.sampler.stop();
 }
 
-void Dashboard::Impl::watchdog(bool pageConnected) {
-  // A device test belongs to an open page: when the last page's stream
-  // closes (tab closed, network gone, browser crashed) the test stops.
-  if (!pageConnected && test.running()) test.stop();
+void Dashboard::Impl::watchdog() {
+  // A device test belongs to the page that started it: when that page's
+  // stream closes (tab closed, reloaded, browser gone) the test stops.
+  if (test.running() && !sampler.pageConnected(test.page())) test.stop();
 }
 
 std::string Dashboard::Impl::frame() {

@@ -24,7 +24,7 @@ struct Dashboard::Impl {
 
   Routes routes();
   std::string frame();
-  void watchdog(bool pageConnected);
+  void watchdog();
 
   const host::Library& lib;
   DashboardOptions options;

@@ -191,13 +191,15 @@ Routes Dashboard::Impl::routes() {
     plan.axis = f.integer("axis", 0, kRigAxes - 1);
     plan.amplitude = f.number("amplitude");
     plan.hz = f.number("hz");
+    const std::string page = f.text("page", 64);
     if (!f.error.empty()) return bad(f.error);
     if (!options.link) return busy("the host runs no controller link: start it with --link");
     plan.seconds = kDeviceTestSeconds;
     plan.stopFadeSeconds = kDeviceTestStopFade;
     plan.limitMin = model.rig[plan.axis].min;
     plan.limitMax = model.rig[plan.axis].max;
-    const std::string why = test.start(plan);
+    if (!sampler.pageConnected(page)) return busy("the page's live stream is not open, so nothing could stop the test");
+    const std::string why = test.start(plan, page);
     if (!why.empty()) return busy(why);
     model.ready = false;  // the test switched the motion system off
     return ok();

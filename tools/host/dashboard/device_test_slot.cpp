@@ -4,7 +4,7 @@
 
 namespace vr::dashboard {
 
-std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan) {
+std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan, const std::string& page) {
   if (running_) return "a device test is running: stop it first";
   const std::string why = host::checkPlan(plan);
   if (!why.empty()) return why;
@@ -12,6 +12,7 @@ std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan) {
     return "axis " + std::to_string(plan.axis) + " has no rig limits (min must be below max): set them first";
   join();
   plan_ = plan;
+  page_ = page;
   value_ = 0.0;
   {
     std::lock_guard<std::mutex> lock(testMutex_);

@@ -28,7 +28,8 @@ class DeviceTestSlot {
   }
 
   // "" when the test started, else why not (one runs already, a bad plan).
-  std::string start(const host::DeviceTestPlan& plan);
+  // `page`: the id of the page that started it, whose stream must stay open.
+  std::string start(const host::DeviceTestPlan& plan, const std::string& page);
   void stop();
   void join();
   bool running() const { return running_.load(); }
@@ -36,10 +37,12 @@ class DeviceTestSlot {
   double value() const { return value_.load(); }
   // The running or last test's plan (sampler thread).
   const host::DeviceTestPlan& plan() const { return plan_; }
+  const std::string& page() const { return page_; }
 
  private:
   const host::Library& lib_;
   host::DeviceTestPlan plan_;
+  std::string page_;
   std::mutex testMutex_;  // test_ is replaced by start() while stop() may run elsewhere
   std::unique_ptr<host::DeviceTest> test_;
   std::thread thread_;

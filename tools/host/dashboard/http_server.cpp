@@ -16,8 +16,12 @@ using nlohmann::json;
 // runs commands between two frames, so this is only reached when the engine
 // itself stalls the sampler.
 constexpr std::chrono::milliseconds kCommandTimeout{2000};
-// Worker threads: every open page holds one for its event stream.
-constexpr std::size_t kWorkers = 16;
+// Worker threads: every open page holds one for its event stream, and a
+// browser keeps a few idle connections open for a while; the stream limit
+// leaves enough for commands, so Stop is always answered.
+constexpr std::size_t kWorkers = 24;
+constexpr int kMaxStreams = 8;
+constexpr std::size_t kMaxPageId = 64;
 constexpr std::size_t kMaxBody = 256 * 1024;
 
 void sendJson(httplib::Response& res, int status, const json& body) {
@@ -76,6 +80,7 @@ void HttpServer::install() {
   s.set_payload_max_length(kMaxBody);
   s.set_read_timeout(5, 0);
   s.set_write_timeout(2, 0);
+  s.set_keep_alive_timeout(2);
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     // A page that rebinds its own DNS name to this address still sends that
@@ -124,8 +129,16 @@ void HttpServer::install() {
     });
   }
 
-  s.Get("/api/stream", [this](const httplib::Request&, httplib::Response& res) {
-    sampler_.streamOpened();
+  s.Get("/api/stream", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string page = req.get_param_value("page");
+    if (page.size() > kMaxPageId) {
+      refuse(res, 400, "page id too long");
+      return;
+    }
+    if (!sampler_.streamOpened(page, kMaxStreams)) {
+      refuse(res, 503, "too many dashboard pages are open: close one");
+      return;
+    }
     auto last = std::make_shared<std::uint64_t>(0);
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
@@ -144,7 +157,7 @@ void HttpServer::install() {
         },
         // Runs when the page goes away (its socket fails the next write),
         // on this worker thread: the device test's watchdog sees it.
-        [this](bool) { sampler_.streamClosed(); });
+        [this, page](bool) { sampler_.streamClosed(page); });
   });
 
   for (const auto& [name, action] : routes_.actions) {

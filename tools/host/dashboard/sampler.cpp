@@ -41,6 +41,26 @@ bool Sampler::call(Command command, std::chrono::milliseconds timeout) {
   return job->done;
 }
 
+bool Sampler::streamOpened(const std::string& page, int limit) {
+  std::lock_guard<std::mutex> lock(streamsMutex_);
+  int open = 0;
+  for (const auto& [id, n] : streams_) open += n;
+  if (open >= limit) return false;
+  ++streams_[page];
+  return true;
+}
+
+void Sampler::streamClosed(const std::string& page) {
+  std::lock_guard<std::mutex> lock(streamsMutex_);
+  auto it = streams_.find(page);
+  if (it != streams_.end() && --it->second <= 0) streams_.erase(it);
+}
+
+bool Sampler::pageConnected(const std::string& page) const {
+  std::lock_guard<std::mutex> lock(streamsMutex_);
+  return streams_.count(page) != 0;
+}
+
 bool Sampler::waitFrame(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text,
                         std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(frameMutex_);
@@ -82,7 +102,7 @@ void Sampler::run(double hz) {
   while (running_) {
     // Commands first, so a frame read right after an edit already shows it.
     runJobs();
-    if (watchdog_) watchdog_(streams_.load() > 0);
+    if (watchdog_) watchdog_();
     auto text = std::make_shared<const std::string>(reader_());
     {
       std::lock_guard<std::mutex> lock(frameMutex_);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +23,9 @@ class Sampler {
  public:
   // Builds one frame's text; called on the sampler thread once per period.
   using FrameReader = std::function<std::string()>;
-  // Called on the sampler thread once per period before the frame is read,
-  // with whether a page's stream is connected (the device test's watchdog).
-  using Watchdog = std::function<void(bool pageConnected)>;
+  // Called on the sampler thread once per period before the frame is read
+  // (the device test's watchdog).
+  using Watchdog = std::function<void()>;
   using Command = std::function<void()>;
 
   Sampler() = default;
@@ -45,10 +46,13 @@ class Sampler {
   bool waitFrame(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text,
                  std::chrono::milliseconds timeout);
 
-  // A page's event stream opened or closed (HTTP threads).
-  void streamOpened() { ++streams_; }
-  void streamClosed() { --streams_; }
-  int streams() const { return streams_.load(); }
+  // A page's event stream opened or closed (HTTP threads). `page` is the
+  // id the page made up when it loaded; false when `limit` streams are
+  // open already (each holds a server thread, and the Stop button needs one).
+  bool streamOpened(const std::string& page, int limit);
+  void streamClosed(const std::string& page);
+  // Whether a stream of that page is open (any thread).
+  bool pageConnected(const std::string& page) const;
   bool running() const { return running_.load(); }
 
  private:
@@ -63,7 +67,8 @@ class Sampler {
   FrameReader reader_;
   Watchdog watchdog_;
   std::atomic<bool> running_{false};
-  std::atomic<int> streams_{0};
+  mutable std::mutex streamsMutex_;
+  std::map<std::string, int> streams_;  // open streams per page id
   std::thread thread_;
 
   std::mutex jobsMutex_;

@@ -5,6 +5,8 @@
 'use strict';
 
 const token = new URLSearchParams(location.search).get('token') || '';
+// This page load's id: a device test it starts stops when its stream closes.
+const pageId = [...crypto.getRandomValues(new Uint8Array(8))].map((b) => b.toString(16).padStart(2, '0')).join('');
 const WINDOW_S = 10;
 const AXES = ['sway', 'surge', 'heave', 'yaw', 'roll', 'pitch', 'sway tilt', 'surge tilt',
   'roll attitude', 'pitch attitude', 'belt', 'belt surge', 'belt heave', 'belt roll', 'belt pitch',
@@ -285,7 +287,7 @@ function wireControls() {
   const axis = $('dt-axis');
   AXES.slice(0, 6).forEach((a, i) => axis.add(new Option(i + ' ' + a, i)));
   $('dt-start').addEventListener('click', async () => {
-    try { await api('device-test/start', { axis: Number(axis.value), amplitude: Number($('dt-amp').value), hz: Number($('dt-hz').value) }); } catch (e) { showResult($('dt-state'), false, e.message); }
+    try { await api('device-test/start', { axis: Number(axis.value), amplitude: Number($('dt-amp').value), hz: Number($('dt-hz').value), page: pageId }); } catch (e) { showResult($('dt-state'), false, e.message); }
   });
   // Stop never waits on anything the page holds: it is sent again until
   // the host answers, and the host also stops the test when this page's
@@ -330,7 +332,7 @@ function wireControls() {
 // ---- the stream ----
 
 function connect() {
-  const source = new EventSource('/api/stream?token=' + encodeURIComponent(token));
+  const source = new EventSource('/api/stream?token=' + encodeURIComponent(token) + '&page=' + pageId);
   source.onmessage = (e) => {
     const f = JSON.parse(e.data);
     state.frames++;

@@ -17,7 +17,7 @@ ACTIONS = {
     "belt": {"profile": 0, "index": 4, "value": 2.5},
     "ready": {"ready": False},
     "motion-cancel": {"on": True, "gain": 2, "filter": 0.5},
-    "device-test/start": {"axis": 2, "amplitude": 1, "hz": 1},
+    "device-test/start": {"axis": 2, "amplitude": 1, "hz": 1, "page": "p1"},
     "device-test/stop": {},
     "profile/load": {"name": "x.profile", "text": "ready 0\n"},
 }
@@ -33,7 +33,8 @@ WRONG_FIELDS = {
     "belt": [{"profile": 0, "index": 43, "value": 1}, {"profile": 0, "index": 1, "value": None}],
     "ready": [{"ready": "yes"}, {}],
     "motion-cancel": [{"on": True, "gain": "2", "filter": 0}],
-    "device-test/start": [{"axis": 6, "amplitude": 1, "hz": 1}, {"axis": 0, "amplitude": "1", "hz": 1}],
+    "device-test/start": [{"axis": 6, "amplitude": 1, "hz": 1, "page": "p"}, {"axis": 0, "amplitude": "1", "hz": 1, "page": "p"},
+                          {"axis": 0, "amplitude": 1, "hz": 1}],
     "profile/load": [{"name": "x.profile"}, {"name": 1, "text": ""}],
 }
 
@@ -177,6 +178,23 @@ class DashboardServer(unittest.TestCase):
         self.assertEqual((float(rig2.group(1)), float(rig2.group(2))), (-10.0, 10.0), text)
         self.assertRegex(text, r"belt 1 7 0\.25")
 
+    def test_stop_is_answered_with_every_stream_slot_taken(self):
+        time.sleep(0.2)  # the streams of the tests before have ended
+        pages = []
+        try:
+            for i in range(8):
+                pages.append(self.rig.open_stream("tab%d" % i))
+            # A ninth page is turned away, so the server keeps threads for commands.
+            status, _, body = self.rig.request("GET", "/api/stream?page=tab9")
+            self.assertEqual(status, 503, body)
+            status, reply = self.rig.post("device-test/stop", {})
+            self.assertEqual(status, 200, reply)
+        finally:
+            for p in pages:
+                p.close()
+        time.sleep(0.3)
+        self.assertGreater(len(self.rig.frames(0.3)), 5, "streams again once the pages went")
+
     def test_stop_is_always_answered(self):
         for _ in range(3):
             status, reply = self.rig.post("device-test/stop", None, raw=b"not json at all")
@@ -189,10 +207,15 @@ class DashboardServer(unittest.TestCase):
 class DashboardDeviceTest(unittest.TestCase):
     """The device test on rigsim, and its stop when the page's stream drops."""
 
-    def test_moves_only_its_axis_and_stops_when_the_page_goes(self):
+    def test_moves_only_its_axis_and_stops_when_its_page_goes(self):
         with Rig(link=True) as rig:
-            page = rig.open_stream()
-            status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2})
+            # A test needs its page's stream open, or nothing could stop it.
+            status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2, "page": "nobody"})
+            self.assertEqual(status, 409, reply)
+            page = rig.open_stream("starter")
+            other = rig.open_stream("another-tab")
+            self.addCleanup(other.close)
+            status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2, "page": "starter"})
             self.assertEqual(status, 200, reply)
             started = time.monotonic()
             time.sleep(2.0)
@@ -203,7 +226,8 @@ class DashboardDeviceTest(unittest.TestCase):
             peak = max(abs(v[2]) for v in moving)
             self.assertGreater(peak, 3.0)
             self.assertLessEqual(peak, 6.0 + 1e-4)
-            # The page goes away without a word: its stream socket closes.
+            # The page goes away without a word: its stream socket closes
+            # (another page stays open: the test belonged to this one).
             page.close()
             dropped = time.monotonic()
             time.sleep(2.0)

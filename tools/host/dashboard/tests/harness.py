@@ -230,10 +230,11 @@ class Rig:
             s.close()
         return frames
 
-    def open_stream(self):
-        """A raw stream connection, for tests that drop it on purpose."""
+    def open_stream(self, page=""):
+        """A raw stream connection as page `page`, for tests that drop it."""
         s = socket.create_connection(("127.0.0.1", self.port), timeout=5)
-        s.sendall(("GET /api/stream?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (self.token, self.port)).encode())
+        s.sendall(("GET /api/stream?token=%s&page=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
+                   % (self.token, page, self.port)).encode())
         s.recv(4096)
         return s
 
