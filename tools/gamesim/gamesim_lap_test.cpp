@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "sources/dirt_rally2_standard_decoder.h"
+#include "sources/forza_decoder.h"
 #include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
 #include "sources/racing_udp_decoders.h"
@@ -95,7 +97,11 @@ bool decodeFrame(const std::string& key, const RacingEncoder& e, const GameData&
     for (const Datagram& g : out) {
       const Bytes b(g.data(), g.size());
       if (key == "dirtrally2") all &= sources::decodeDirtRally2(b, d);
-      else if (key == "f1") all &= sources::applyF1(b, d);
+      else if (key == "dirtrally2std") {
+        d.timeFrame = 1000.0 / 60;
+        all &= sources::decodeDirtRally2Standard(b, d, engine.previous);
+      } else if (key == "f1" || key == "f1_25") all &= sources::applyF1(b, d);
+      else if (key == "forza") all &= sources::decodeForza(b, d);
       else if (key == "wrc") {
         d.timeFrame = 1000.0 / 60;
         all &= sources::decodeWrc(b, d, engine.previous);
@@ -103,7 +109,7 @@ bool decodeFrame(const std::string& key, const RacingEncoder& e, const GameData&
       else if (key == "lfs") all &= sources::applyLfs(b, d);
       else return false;
     }
-    if (key == "f1" || key == "beamng" || key == "lfs") sources::addGravity(d);
+    if (key == "f1" || key == "f1_25" || key == "beamng" || key == "lfs") sources::addGravity(d);
     return all && !out.empty();
   }
   std::vector<std::uint8_t>* blocks = engine.blocks;
@@ -165,7 +171,8 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
 
 const char* const kRacingKeys[] = {"dirtrally2", "f1",       "wrc",          "beamng",
                                    "lfs",        "assettocorsa", "assettocorsaevo", "raceroom",
-                                   "pcars2",     "rfactor2", "iracing",      "ets2"};
+                                   "pcars2",     "rfactor2", "iracing",      "ets2",
+                                   "dirtrally2std", "f1_25", "forza"};
 
 TEST(LapThroughEveryGame, TheEngineReadsTheLapAsDriven) {
   for (const char* key : kRacingKeys) {
@@ -240,6 +247,8 @@ TEST(Replay, ARecordingReplaysAsEveryGameWithItsChannels) {
   EXPECT_EQ(rowAt(r, 0.002), 1u);
   EXPECT_EQ(rowAt(r, 0.0039), 1u);
   EXPECT_EQ(rowAt(r, 100), 1499u);
+  EXPECT_EQ(rowAt(r, 1e300), 1499u);
+  EXPECT_EQ(rowAt(r, -5), 0u);
   for (const char* key : kRacingKeys) {
     SCOPED_TRACE(key);
     const RacingEncoder& e = *findGame(key)->racing;
@@ -269,6 +278,7 @@ TEST(Replay, RejectsWhatIsNotARecording) {
       {"bad number", header + "1,5,0.5,abc\n", "line 2: column 4: not a number"},
       {"empty field", header + "1,5,,1\n", "line 2: column 3: not a number"},
       {"NaN tick", header + "nan,5,0,0\n", "not a tick"},
+      {"game id past an int", header + "1,130e10,0,0\n", "line 2: column 2: not a tick or game"},
       {"falling ticks", header + "2,5,0,0\n2,5,0,0\n", "line 3: tick 2 does not follow tick 2"},
   };
   for (const Case& c : cases) {

@@ -83,7 +83,9 @@ bool readRecording(std::istream& in, Recording& out, std::string& error) {
         return false;
       }
       const bool counter = static_cast<int>(c) == tickColumn || static_cast<int>(c) == gameColumn;
-      if (counter && !(std::fabs(value) < 1e15)) {  // NaN too: cast to an integer below
+      // NaN fails too; both become integers below.
+      const double limit = static_cast<int>(c) == tickColumn ? 1e15 : 2147483647.0;
+      if (counter && !(std::fabs(value) < limit)) {
         error = "line " + std::to_string(lineNo) + ": column " + std::to_string(c + 1) +
                 ": not a tick or game number: \"" + std::string(fields[c]) + "\"";
         return false;
@@ -110,6 +112,10 @@ bool readRecording(std::istream& in, Recording& out, std::string& error) {
 }
 
 std::size_t rowAt(const Recording& r, double seconds) {
+  // Outside the recording (NaN too): its first or last row, before any
+  // conversion to a tick count could overflow.
+  if (!(seconds > 0)) return 0;
+  if (seconds >= recordingLength(r)) return r.rows.size() - 1;
   const auto tick = r.ticks.front() + static_cast<std::int64_t>(seconds / kRecordingTickSeconds + 1e-6);
   const auto after = std::upper_bound(r.ticks.begin(), r.ticks.end(), tick);
   return after == r.ticks.begin() ? 0 : static_cast<std::size_t>(after - r.ticks.begin() - 1);
