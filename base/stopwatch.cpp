@@ -29,8 +29,6 @@ const Clock& systemClock() { return kSystemClock; }
 // Windows wake within a millisecond of it.
 void sleepFor(std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }
 
-void sleepMs(std::int32_t ms) { sleepFor(std::chrono::milliseconds(ms)); }
-
 WakeMargin::WakeMargin(double maxUs)
     : maxUs_(std::max(maxUs, kMinUs)), marginUs_(std::min(200.0, maxUs_)) {}
 

@@ -29,9 +29,6 @@ const Clock& systemClock();
 
 // Relative sleep on the monotonic clock, as std::this_thread::sleep_for.
 void sleepFor(std::chrono::nanoseconds d);
-// The same in whole milliseconds: the link's fixed pauses (port scans,
-// paused passes, the stop's 1 ms polling).
-void sleepMs(std::int32_t ms);
 
 // How early the precise wait stops sleeping and starts spinning: a high
 // percentile of how late the recent sleeps woke, plus a guard, kept between

@@ -33,17 +33,23 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
   // Copied straight into the queue's kept storage: the game-source thread
   // sends its controller frame this way every tick without allocating.
   const std::span<const std::uint8_t> message(bytes, static_cast<std::size_t>(count));
+  // Each queueing wakes the loop that empties that queue.
+  auto queued = [](platform::Waker& loop) {
+    loop.notify();
+    return 1;
+  };
   if (link.controllerAnswering.load()) {
-    if (link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
-    if (link.networkPeerActive.load() && link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return 1;
+    if (link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return queued(link.controllerTxWaker);
+    if (link.networkPeerActive.load() && link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit))
+      return queued(link.networkTxWaker);
     return -1;
   }
   if (link.networkPeerActive.load()) {
-    return link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? 1 : -1;
+    return link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? queued(link.networkTxWaker) : -1;
   }
   // No peer current yet: whichever turns up first finds the message waiting.
-  link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
-  link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  if (link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) link.controllerTxWaker.notify();
+  if (link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) link.networkTxWaker.notify();
   return 1;
 }
 

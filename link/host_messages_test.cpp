@@ -31,6 +31,8 @@ class HostMessages : public ::testing::Test {
                     &link.networkRxQueue}) {
       q->clear();
     }
+    (void)link.controllerTxWaker.take();
+    (void)link.networkTxWaker.take();
   }
 
   static void fill(MessageQueue& q, std::size_t n) {
@@ -90,6 +92,10 @@ TEST_F(HostMessages, SendRouting) {
     EXPECT_EQ(sendMessage(link, bytes.data(), c.count), c.result);
     EXPECT_EQ(link.controllerTxQueue.size(), c.controllerFill + (c.toController ? 1 : 0));
     EXPECT_EQ(link.networkTxQueue.size(), c.networkFill + (c.toNetwork ? 1 : 0));
+    // The loop that empties a queue is woken exactly when the message went
+    // into it, so that it leaves at once and not at the loop's next pass.
+    EXPECT_EQ(link.controllerTxWaker.pending(), c.toController);
+    EXPECT_EQ(link.networkTxWaker.pending(), c.toNetwork);
     const Bytes sent(bytes.begin(), bytes.begin() + std::max(c.count, 0));
     Message last;
     for (auto [queue, expected] :

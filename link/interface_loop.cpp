@@ -94,7 +94,10 @@ void runLoop(LinkState& link) {
       continue;
     }
     if (!runIdentifiedPass(link, assembler)) continue;  // read failed: no pacing
-    link.interfaceStopwatch.preciseWait();
+    // The next pass begins 2000 us after this one, or as soon as sendMessage
+    // queues a frame, whichever comes first; either way it is a whole pass
+    // and the next period is measured from it.
+    link.interfaceStopwatch.preciseWait(&link.controllerTxWaker);
   }
 
   closeLinkPort(link);

@@ -20,6 +20,7 @@
 #include "link/chunking.h"
 #include "link/controller_port.h"
 #include "link/message_queues.h"
+#include "platform/precise_sleep.h"
 
 namespace vr::link {
 
@@ -106,6 +107,12 @@ struct LinkState {
   // From the network peer. Filled by the listen thread's parse; emptied by
   // readMessage.
   MessageQueue networkRxQueue;
+  // Notified by sendMessage whenever it queues for the controller (the
+  // game-source tick, 500 times a second) or for the network peer; the
+  // interface loop's and the multicast sender's waits between passes end on
+  // them, so a queued frame leaves at once instead of at the next pass.
+  platform::Waker controllerTxWaker;
+  platform::Waker networkTxWaker;
 
   // ---- serial side
 

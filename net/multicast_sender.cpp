@@ -88,7 +88,9 @@ void runSenderPasses(link::LinkState& link, const MulticastSender& sender, platf
       continue;
     }
     sendQueuedMessages(link, frameSender, scratch);
-    link.senderStopwatch.preciseWait();
+    // Next pass after 2000 us, or at once when sendMessage queues for the
+    // network peer.
+    link.senderStopwatch.preciseWait(&link.networkTxWaker);
   } while (link.listenThreadRunning.load());
 }
 
