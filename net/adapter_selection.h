@@ -10,6 +10,7 @@
 
 #include "base/error_log.h"
 #include "platform/adapters.h"
+#include "platform/utf16_text.h"
 
 namespace vr::net {
 
@@ -25,8 +26,9 @@ std::string selectPreferredAdapter(const platform::AdapterList& list, base::Erro
 // Asks the system for its IPv4 adapters and selects among them.
 std::string GetPreferredEthernetAdapter(base::ErrorLog& log);
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16ToUtf8(std::u16string_view text);
+// UTF-16 to UTF-8 (the adapters' friendly names); an unpaired surrogate
+// becomes U+FFFD.
+using platform::utf16ToUtf8;
 
 // Host-order IPv4 address as dotted decimal, e.g. "10.231.0.1".
 std::string ipv4Text(std::uint32_t address);

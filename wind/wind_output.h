@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/utf16_text.h"
 #include "wind/wind_serial.h"  // the class with its export attribute
 
 namespace vr::wind {
@@ -26,6 +27,6 @@ bool initWindSerial(WindSerial& wind, const char16_t* port, int baud, const char
                     unsigned int intervalMs);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16ToUtf8(const char16_t* text);
+using platform::utf16ToUtf8;
 
 }  // namespace vr::wind
