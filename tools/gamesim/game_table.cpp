@@ -1,6 +1,7 @@
 #include "tools/gamesim/game_table.h"
 
 #include "tools/gamesim/racing_encoders.h"
+#include "tools/gamesim/standard_output_encoders.h"
 
 namespace vr::gamesim {
 
@@ -20,9 +21,14 @@ const GameEntry gameTable[kGameEntries] = {
      .blockName = "$R3E", .blockSize = 39320, .racing = &raceRoomEncoder},
     {.key = "dirtrally2", .gameId = 5, .exe = nullptr, .telemetry = Telemetry::udpBytes,
      .udpPort = 20778, .racing = &dirtRally2Encoder},
+    // The game's own standard output ("extradata 3"), same id and port.
+    {.key = "dirtrally2std", .gameId = 5, .exe = nullptr, .telemetry = Telemetry::udpBytes,
+     .udpPort = 20778, .racing = &dirtRally2StandardEncoder},
     {"condor2", 6, nullptr, Telemetry::condor, 55278},
     {.key = "f1", .gameId = 7, .exe = "F1_24.exe", .telemetry = Telemetry::udpBytes,
      .udpPort = 20777, .racing = &f1Encoder},
+    {.key = "f1_25", .gameId = 7, .exe = "F1_25.exe", .telemetry = Telemetry::udpBytes,
+     .udpPort = 20777, .racing = &f1_25Encoder},
     {"nolimits2", 8, nullptr, Telemetry::nolimits2},
     {.key = "pcars2", .gameId = 9, .exe = nullptr, .telemetry = Telemetry::block,
      .blockName = "$pcars2$", .blockSize = 20700, .racing = &pcars2Encoder},
@@ -39,6 +45,9 @@ const GameEntry gameTable[kGameEntries] = {
      .blockName = "Local\\Vellorapid_rf2_data", .blockSize = 1888, .racing = &rfactor2Encoder},
     {.key = "ets2", .gameId = 17, .exe = "eurotrucks2.exe", .telemetry = Telemetry::block,
      .blockName = "SCSTelemetryExample", .blockSize = 177, .racing = &truckSimEncoder},
+    // Probed after the first 18 games; Data Out to the game's default port.
+    {.key = "forza", .gameId = 18, .exe = nullptr, .telemetry = Telemetry::udpBytes,
+     .udpPort = 5300, .racing = &forzaEncoder},
 };
 
 const GameEntry* findGame(const std::string& keyOrExe) {

@@ -36,7 +36,7 @@ struct GameEntry {
   const RacingEncoder* racing = nullptr;
 };
 
-inline constexpr int kGameEntries = 18;
+inline constexpr int kGameEntries = 21;
 extern const GameEntry gameTable[kGameEntries];
 
 // By key ("xplane") or by executable name ("X-Plane.exe"); null if unknown.

@@ -1,4 +1,4 @@
-// gamesim: plays one of the 18 supported games for the engine.
+// gamesim: plays one of the supported games for the engine.
 //
 //   gamesim [--game KEY] [--seconds S] [--rate HZ] [--start T] [--loop] [--hold]
 //           [--replay FILE.csv] [--bare-names] [--stop-file PATH]
