@@ -37,6 +37,18 @@ void startOutputFade(OutputFade& fade);
 // a negative or NaN frame time does not advance the fade.
 void stepOutputFade(OutputFade& fade, base::GameData& data, double frameTimeMs);
 
+// The longest frame time one fade step may take, ms: a few 2 ms ticks. The
+// first tick after a connection measures the whole search (seconds), and any
+// long stall of the loop does the same; taken as it is, that one tick would
+// carry the fade from 0 to 100 % and the rig would jump.
+inline constexpr double kMaxFadeStepMs = 10.0;
+
+// The frame time the loop hands to stepOutputFade: the measured one, at
+// most kMaxFadeStepMs (NaN stays NaN, which the step ignores).
+inline double fadeStepTime(double measuredMs) {
+  return measuredMs > kMaxFadeStepMs ? kMaxFadeStepMs : measuredMs;
+}
+
 // The fade progress as a reader sees it: a pending restart reads as 0.
 double fadeProgressValue(const OutputFade& fade);
 

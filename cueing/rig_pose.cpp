@@ -57,7 +57,7 @@ int setGainMotionCancel(RigPose& pose, const std::atomic<bool>& active, double v
   return 1;
 }
 
-void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* cueOutput) {
+void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* driven) {
   if (!active) return;
   std::unique_lock<std::mutex> lock(pose.viewLock, std::try_to_lock);
   if (!lock.owns_lock()) return;
@@ -67,7 +67,7 @@ void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* 
   double filter = pose.motionCancelFilter;
   if (!(filter >= 1.0)) filter = 1.0;
   for (int i = 0; i < kRigPoseAxes; ++i) {
-    const double target = gain * cueOutput[i];
+    const double target = gain * driven[i];
     if (std::isfinite(target)) pose.rigPoseSmoothed[i] += (target - pose.rigPoseSmoothed[i]) / filter;
     putDoubleLe(view + 8 * i, pose.rigPoseSmoothed[i]);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The rig pose for a motion-cancellation program on the same machine: a
-// smoothed, scaled copy of the six rig outputs (cueOutput 0-5) as six
+// smoothed, scaled copy of the six rig axes as the controller frame drives
+// them (cueOutput 0-5 bounded by the rig limits) as six
 // little-endian doubles at the start of the named block
 // "Local\motionRigPose" (512 bytes, no header; the rest stays zero).
 //
@@ -50,12 +51,13 @@ int setFilterMotionCancel(RigPose& pose, const std::atomic<bool>& active, double
 int setGainMotionCancel(RigPose& pose, const std::atomic<bool>& active, double value);
 
 // Game-source thread, once per output tick, after the controller frame is
-// queued. While `active` is set and a view is mapped: smoothed += (gain *
-// cueOutput[i] - smoothed) / filter for i = 0-5, then the six values are
+// queued, with the six rig-limited values the frame carries. While `active`
+// is set and a view is mapped: smoothed += (gain * driven[i] - smoothed) /
+// filter for i = 0-5, then the six values are
 // written to offsets 0-47. A filter below 1 (or NaN) is applied as 1, and a
 // target that is not finite leaves its axis as it was: the smoothed pose is
 // never reset, so one NaN would otherwise stick for the rest of the session.
 // Never blocks, never allocates.
-void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* cueOutput);
+void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* driven);
 
 }  // namespace vr::cueing

@@ -8,6 +8,18 @@
 
 namespace vr::engine {
 
+namespace {
+
+// The frame's bound of one rig axis (link::limitRigAxis) in double
+// precision: below the minimum gives the minimum, otherwise the smaller of
+// the maximum and the output.
+double rigLimited(double output, const link::RigAxisLimit& limit) {
+  if (limit.min > output) return limit.min;
+  return limit.max < output ? limit.max : output;
+}
+
+}  // namespace
+
 cueing::CueContext MotionEngine::cueContext() {
   return {gameSources.data, {profileAir, profileGround}, inputLimits, fade, transition, outputHold, cueHold};
 }
@@ -32,8 +44,12 @@ void MotionEngine::runCueTick() {
   cueing::runCueTick(ctx, gameSources.requestedProfile());
 }
 
+// The fade takes the measured frame time, capped: the first tick after a
+// connection (or after any stall of the loop) measures the whole search, and
+// one such tick must not carry the fade through. getMotionDataTimeFrame
+// still reports the measured value.
 void MotionEngine::stepOutputFade() {
-  cueing::stepOutputFade(fade, gameSources.data, loopStopwatch.intervalMs());
+  cueing::stepOutputFade(fade, gameSources.data, cueing::fadeStepTime(loopStopwatch.intervalMs()));
 }
 
 void MotionEngine::recordSnapshots() {
@@ -45,13 +61,23 @@ void MotionEngine::recordSnapshots() {
 // clear: the frame is built in the engine's own buffer (getOutputData copies
 // it) and sendMessage makes the one queued copy. Its result is not looked
 // at: with no link thread running the frame is simply not sent.
+//
+// The rig pose publishes where the rig is driven: the six rig-limited
+// values the frame carries (bounded in double precision, as the frame
+// bounds them before its float conversion), not the unbounded cues, so a
+// motion-cancellation program never cancels motion the rig did not make.
 void MotionEngine::sendControllerFrame() {
+  const double* out = gameSources.data.cueOutput;
   link::RigAxisLimit limits[link::kFrameRigAxes];
-  for (int i = 0; i < link::kFrameRigAxes; ++i) limits[i] = {rigLimits[i].min.load(), rigLimits[i].max.load()};
-  link::buildControllerFrame(gameSources.data.cueOutput, limits, controllerFrame);
+  double driven[link::kFrameRigAxes];
+  for (int i = 0; i < link::kFrameRigAxes; ++i) {
+    limits[i] = {rigLimits[i].min.load(), rigLimits[i].max.load()};
+    driven[i] = rigLimited(out[i], limits[i]);
+  }
+  link::buildControllerFrame(out, limits, controllerFrame);
   (void)link::sendMessage(link::processLinkState(), controllerFrame,
                           static_cast<std::int32_t>(sizeof controllerFrame));
-  cueing::writeRigPose(rigPose, motionCancelActive, gameSources.data.cueOutput);
+  cueing::writeRigPose(rigPose, motionCancelActive, driven);
   // Profile 0's axis-21 switch gates the wind, whichever profile is active.
   wind::updateWindOutput(windOutput, gameSources.data.cueOutput[link::kFrameWindAxis], profileAir.activeAxes[21]);
 }

@@ -133,6 +133,7 @@ TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {
 TEST_F(OutputStage, ThePoseIsNotWrittenWhileOutputIsHeld) {
   cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, true);
   cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, 1.0);
+  cueing::setRigDofLimit(e.rigLimits, 0, -1.0, 1.0);
   e.outputHold = true;
   ticks(3);
   platform::SharedMemory reader;
@@ -143,6 +144,45 @@ TEST_F(OutputStage, ThePoseIsNotWrittenWhileOutputIsHeld) {
   e.outputHold = false;
   ticks(1);
   EXPECT_DOUBLE_EQ(doubleAt(p), 0.15);
+  cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, false);
+}
+
+// The pose is where the rig is driven: the rig-limited values of the frame,
+// then smoothing and gain, so a motion-cancellation program never cancels
+// motion the rig did not make.
+TEST_F(OutputStage, ThePoseCarriesTheRigLimitedAxes) {
+  struct Case {
+    double cue, min, max, gain, pose;
+  };
+  const Case cases[] = {
+      {12.0, -5.0, 5.0, 1.0, 5.0},    // past the maximum
+      {-12.0, -5.0, 5.0, 1.0, -5.0},  // past the minimum
+      {3.0, -5.0, 5.0, 1.0, 3.0},     // inside: as it was
+      {12.0, -5.0, 5.0, 0.5, 2.5},    // the gain applies to the limited value
+      {3.0, 6.0, 5.0, 1.0, 6.0},      // crossed bounds, output below both: the minimum
+      {12.0, 6.0, 5.0, 1.0, 5.0},     // crossed bounds, output above both: the maximum
+  };
+  auto ctx = e.cueContext();
+  ASSERT_TRUE(cueing::installFilterString(ctx, 0, 8, "VALUE"));  // roll attitude into roll
+  e.outputHold = true;
+  ticks(5);
+  e.outputHold = false;
+  cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, true);
+  cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, 1.0);
+  platform::SharedMemory reader;
+  ASSERT_TRUE(reader.openExisting(e.rigPose.rigPoseName, false));
+  const auto* p = static_cast<const unsigned char*>(reader.mapView(512, false));
+  ASSERT_NE(p, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cue);
+    cueing::setRigDofLimit(e.rigLimits, 4, c.min, c.max);
+    cueing::setGainMotionCancel(e.rigPose, e.motionCancelActive, c.gain);
+    e.gameSources.data.values[base::roll_position] = c.cue;
+    ticks(2);
+    ASSERT_EQ(e.gameSources.data.cueOutput[4], c.cue);
+    EXPECT_EQ(floatAt(e.controllerFrame + 2 + 4 * 4), static_cast<float>(c.pose / c.gain));
+    EXPECT_EQ(doubleAt(p + 8 * 4), c.pose);
+  }
   cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, false);
 }
 
