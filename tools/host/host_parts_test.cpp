@@ -146,8 +146,9 @@ TEST(DeviceTest, FramesCarryOneAxisWithinTheRigLimits) {
   const std::vector<std::uint8_t> v(f.begin(), f.end());
   for (int k = 0; k < 6; ++k) EXPECT_EQ(axisOf(v, k), k == 2 ? 12.5f : 0.0f) << k;
   for (int i = 26; i < 34; ++i) EXPECT_EQ(f[i], 0) << "belt and wind";
-  const std::vector<std::uint8_t> high(deviceTestFrame(p, 31).begin(), deviceTestFrame(p, 31).end());
-  const std::vector<std::uint8_t> low(deviceTestFrame(p, -31).begin(), deviceTestFrame(p, -31).end());
+  const auto highFrame = deviceTestFrame(p, 31), lowFrame = deviceTestFrame(p, -31);
+  const std::vector<std::uint8_t> high(highFrame.begin(), highFrame.end());
+  const std::vector<std::uint8_t> low(lowFrame.begin(), lowFrame.end());
   EXPECT_EQ(axisOf(high, 2), 20.0f);
   EXPECT_EQ(axisOf(low, 2), -25.0f);
 }
