@@ -52,11 +52,14 @@ std::string Dashboard::url() const { return impl_->server ? impl_->server->url()
 
 void Dashboard::stop() {
   Impl& d = *impl_;
-  // The rig first: the test fades out and the engine gets its ready back.
+  // The rig first: a running test starts its fade-out now. Then no page
+  // can queue a command any more, and a test started by one that was
+  // already queued is stopped as well before the host stops the link.
   d.test.stop();
-  d.test.join();
   if (d.server) d.server->stop();
   d.sampler.stop();
+  d.test.stop();
+  d.test.join();
 }
 
 void Dashboard::Impl::watchdog() {

@@ -46,9 +46,17 @@ bool isDottedQuad(std::string_view s) {
 
 bool parseServeAddress(std::string_view text, ServeAddress& out, std::string& error) {
   ServeAddress a;
-  const std::size_t colon = text.rfind(':');
-  std::string_view host = colon == std::string_view::npos ? text : text.substr(0, colon);
-  if (colon != std::string_view::npos && !parsePort(text.substr(colon + 1), a.port)) {
+  std::string_view host = text, port;
+  const bool bareNumber = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  if (bareNumber) {
+    // A bare number is a port on the default address.
+    host = {};
+    port = text;
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  if ((bareNumber || host.size() != text.size()) && !parsePort(port, a.port)) {
     error = "bad port in \"" + std::string(text) + "\" (0-65535)";
     return false;
   }

@@ -16,7 +16,7 @@ struct ServeAddress {
   int port = 8765;
 };
 
-// "ADDR:PORT", "ADDR" or ":PORT"; false with a one-line reason otherwise.
+// "ADDR:PORT", "ADDR", ":PORT" or "PORT"; false with a one-line reason otherwise.
 bool parseServeAddress(std::string_view text, ServeAddress& out, std::string& error);
 
 // True if `host` is a loopback address or the name localhost.

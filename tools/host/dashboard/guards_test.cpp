@@ -58,6 +58,8 @@ TEST(DashboardGuards, ServeAddressParsing) {
       {"127.0.0.1:-1", false, "", 0},              {"127.0.0.1:80x", false, "", 0},
       {"example.com:80", false, "", 0},            {"256.0.0.1:80", false, "", 0},
       {"1.2.3:80", false, "", 0},                  {"127.0.0.1:", false, "", 0},
+      {"9000", true, "127.0.0.1", 9000},           {"99999", false, "", 0},
+      {"", true, "127.0.0.1", 8765},
   };
   for (const Case& c : cases) {
     ServeAddress a;
