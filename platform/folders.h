@@ -5,7 +5,9 @@ namespace vr::platform {
 
 // The user's current Documents folder in its narrow form, without a trailing
 // separator. Win32: SHGetFolderPathA(CSIDL_PERSONAL, SHGFP_TYPE_CURRENT).
-// POSIX: $XDG_DOCUMENTS_DIR, then the XDG user-dirs file, then $HOME/Documents.
+// POSIX: $XDG_DOCUMENTS_DIR, then the XDG user-dirs file, then $HOME/Documents;
+// a missing folder there is created (with missing parents, mode 0700), as
+// Windows always has one.
 bool documentsFolder(std::string& out);
 
 // Path separator of this platform's file paths ("\\" on Windows, "/" here).

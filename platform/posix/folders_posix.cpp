@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -28,9 +29,19 @@ bool fromUserDirs(const std::string& home, std::string& out) {
   return false;
 }
 
-}  // namespace
+// Creates every missing folder of an absolute path, private to the user
+// (0700), as xdg-user-dirs would; folders that exist are left as they are.
+// A fresh machine (or a container) often has no Documents folder, and
+// without it the log folder cannot be made and nothing is ever logged.
+void makeFolderPath(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (slash == std::string::npos) return;
+  }
+}
 
-bool documentsFolder(std::string& out) {
+bool locateDocuments(std::string& out) {
   if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d) {
     out = d;
     return true;
@@ -39,6 +50,14 @@ bool documentsFolder(std::string& out) {
   if (!home || !*home) return false;
   if (fromUserDirs(home, out)) return true;
   out = std::string(home) + "/Documents";
+  return true;
+}
+
+}  // namespace
+
+bool documentsFolder(std::string& out) {
+  if (!locateDocuments(out)) return false;
+  if (!out.empty() && out[0] == '/') makeFolderPath(out);
   return true;
 }
 
