@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/ipv4_interfaces.h"
 
 namespace vr::sources {
@@ -13,6 +14,14 @@ namespace {
 // "none waiting": enough that a stray one costs the game no tick, bounded so
 // that a flood cannot hold the 2 ms tick.
 constexpr int kMaxRejectsPerReceive = 16;
+
+// How long a probe waits for a datagram it may accept.
+constexpr long kProbeWaitUs = 20000;
+
+std::string dotted(std::uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+         std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+}
 
 }  // namespace
 
@@ -60,13 +69,28 @@ bool UdpReceiver::open(int port) {
     return false;
   }
   // The sender filter's view of the network, taken once per connection.
+  takeInterfaces();
+  port_ = port;
+  log_.info("Port " + std::to_string(port) + " opened successfully.");
+  return true;
+}
+
+void UdpReceiver::takeInterfaces() {
   netCount_ = 0;
   for (const auto& i : platform::ipv4Interfaces()) {
     if (netCount_ == kMaxAcceptedNets) break;
     nets_[netCount_++] = AcceptedNet{i.address, i.netmask};
   }
-  log_.info("Port " + std::to_string(port) + " opened successfully.");
-  return true;
+}
+
+void UdpReceiver::refuse(int port) {
+  ++rejected_;
+  if (refusalLogged_) return;
+  refusalLogged_ = true;
+  log_.error("Datagrams to port " + std::to_string(port) + " from " + dotted(senderAddress) +
+             " refused: telemetry is taken only from this computer or from a computer on the "
+             "subnet of one of its network interfaces, and that sender is on neither. Run the "
+             "game on this computer or on one in the same subnet.");
 }
 
 int UdpReceiver::probe(int port) {
@@ -97,15 +121,40 @@ int UdpReceiver::probe(int port) {
     platform::socketLibraryRelease();
     return dataSeen;
   }
-  const int ready = platform::waitReadable(socket, 0, 20000);
-  if (ready > 0) {
+  // Only whether an accepted sender sends matters here; the content is not
+  // looked at. Refused datagrams are taken and the wait goes on for the rest
+  // of the 20 ms, a bounded number of times.
+  const std::int64_t frequency = platform::counterFrequency();
+  const std::int64_t end = platform::counterNow() + frequency * kProbeWaitUs / 1000000;
+  bool interfacesTaken = false;
+  for (int taken = 0; taken < kMaxRejectsPerReceive; ++taken) {
+    long waitUs = kProbeWaitUs;
+    if (taken > 0) {
+      const std::int64_t left = end - platform::counterNow();
+      waitUs = left > 0 ? static_cast<long>(left * 1000000 / frequency) : 0;
+    }
+    const int ready = platform::waitReadable(socket, 0, waitUs);
+    if (ready < 0) break;  // dataSeen keeps its value
+    if (ready == 0) {
+      dataSeen = 0;
+      break;
+    }
     addressLength = 16;
-    // Only whether somebody sends matters here; the content is not looked at.
     if (platform::receiveDatagram(socket, buffer, kProbeReceiveSize, &senderAddress,
-                                  &senderPort) < 0)
+                                  &senderPort) < 0) {
       std::printf("Recv failed: %ld\n", static_cast<long>(platform::lastSocketError()));
-    dataSeen = 1;
-  } else if (ready == 0) {
+      dataSeen = 1;
+      break;
+    }
+    if ((senderAddress >> 24) != 127 && !interfacesTaken) {
+      takeInterfaces();  // allocates; detection only, and only for a remote sender
+      interfacesTaken = true;
+    }
+    if (senderAccepted(senderAddress, nets_, netCount_)) {
+      dataSeen = 1;
+      break;
+    }
+    refuse(port);
     dataSeen = 0;
   }
   lastResult = platform::closeSocket(socket);
@@ -137,7 +186,7 @@ int UdpReceiver::receive() {
                                             &senderPort);
     if (n <= 0) return 0;
     if (senderAccepted(senderAddress, nets_, netCount_)) return n;
-    ++rejected_;
+    refuse(port_);
   }
   return 0;
 }

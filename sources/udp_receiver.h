@@ -19,7 +19,12 @@
 // IPv4 interfaces (a game on another PC of the same network still works);
 // others are consumed and dropped. The interface list is taken in open()
 // (it allocates), so a changed network is picked up at the next connection.
-// probe() looks at no sender: detection stays as it was.
+// probe() applies the same rule, with the interface list taken when a
+// datagram from outside loopback arrives: a game that sends from a routed
+// subnet is never "found", since its datagrams would never be read (it was
+// found, connected, dropped as stale and found again, for ever). The first
+// refused sender is logged once per receiver, with the reason, so the user
+// learns what to change; later refusals only count.
 #include <cstddef>
 #include <cstdint>
 
@@ -57,7 +62,8 @@ class UdpReceiver {
   // from other senders are dropped (a bounded number per call).
   int receive();
 
-  // Number of datagrams dropped by the sender filter since construction.
+  // Number of datagrams dropped by the sender filter since construction
+  // (by receive() and by probe()).
   std::uint64_t rejectedCount() const { return rejected_; }
 
   std::int32_t dataSeen = 0;
@@ -69,7 +75,13 @@ class UdpReceiver {
   std::uint16_t senderPort = 0;
 
  private:
+  void takeInterfaces();
+  // Counts a refused datagram from senderAddress and logs the first.
+  void refuse(int port);
+
   base::ErrorLog log_;
+  bool refusalLogged_ = false;
+  int port_ = 0;  // the port open() bound, for the refusal line
   AcceptedNet nets_[kMaxAcceptedNets] = {};
   std::size_t netCount_ = 0;
   std::uint64_t rejected_ = 0;
