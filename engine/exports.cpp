@@ -15,6 +15,7 @@
 #include "wind/wind_output.h"
 #include "net/listen_thread.h"
 #include "net/multicast_sender.h"
+#include "sources/forza_reader.h"
 
 using vr::engine::MotionEngine;
 
@@ -111,6 +112,10 @@ void getGameName(char* buffer21) {
   guarded([&] {
     if (buffer21) engine().gameSources.gameName(buffer21);
   });
+}
+
+int setForzaPort(int port) {
+  return guarded(0, [&] { return vr::sources::setForzaPort(port) ? 1 : 0; });
 }
 
 double getMotionDataTimeFrame(void) {

@@ -58,6 +58,10 @@ VR_API double getMotionDataTimeFrame(void);
 /* Telemetry sources */
 VR_API int getGameID(void);              /* -1 when no game is connected */
 VR_API void getGameName(char* buffer21); /* at least 21 bytes */
+/* The UDP port Forza's Data Out is set to in the game (5300 unless set):
+ * 1 when taken (used from the next detection), 0 for a port outside
+ * 1..65535, which leaves the port as it was. */
+VR_API int setForzaPort(int port);
 
 /* Motion cueing */
 VR_API int setcheckFilterstring(int profile, int axis, const char* filter);

@@ -55,6 +55,7 @@ _EXPORTS = {
     # Telemetry sources
     "getGameID": (c_int, [], "The connected game's id, -1 when none is connected."),
     "getGameName": (None, [c_void_p], "Write the connected game's name, NUL-terminated, into a buffer of at least 21 bytes."),
+    "setForzaPort": (c_int, [c_int], "Set the UDP port Forza's Data Out is sent to (5300 unless set); 1 when taken, 0 outside 1..65535."),
     # Motion cueing
     "setcheckFilterstring": (c_int, [c_int, c_int, c_char_p], "Install a filter expression for (profile, axis); 1 when taken, 0 when refused."),
     "setActiveAxis": (None, [c_int, c_int, c_int], "Switch a cue axis of a profile on (1) or off (0)."),

@@ -7,6 +7,12 @@ std::atomic<int>& forzaPort() {
   return port;
 }
 
+bool setForzaPort(int port) {
+  if (port < 1 || port > 65535) return false;
+  forzaPort().store(port);
+  return true;
+}
+
 bool ForzaReader::read(base::GameData& d) {
   data = &d;
   bool applied = false;

@@ -17,6 +17,9 @@ inline constexpr int kForzaDefaultPort = 5300;
 // setForzaPort export) at any time; the game-source thread reads it at
 // each probe and open, so a change takes effect at the next detection.
 std::atomic<int>& forzaPort();
+// The host's choice of port: 1 to 65535 is taken, anything else refused
+// (false) and the port left as it was.
+bool setForzaPort(int port);
 
 class ForzaReader : public UdpGameReader {
  public:

@@ -11,6 +11,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/named_event.h"
 #include "sources/assetto_corsa_reader.h"
+#include "sources/forza_reader.h"
 #include "sources/game_source_set.h"
 #include "sources/iracing_reader.h"
 #include "sources/nolimits2_reader.h"
@@ -255,6 +256,29 @@ struct Absent {
   const char* what;
   std::function<void(World&)> start;
 };
+
+// The host moved Forza's port (as the user did in the game): detection
+// listens there, and datagrams to the default port find nothing.
+TEST_F(Detection, ForzaIsFoundOnThePortTheHostChose) {
+  ASSERT_TRUE(setForzaPort(5301));
+  EXPECT_FALSE(setForzaPort(0));
+  EXPECT_FALSE(setForzaPort(65536));
+  {
+    World world;
+    world.udp(5300);
+    EXPECT_FALSE(set.detectGame());
+  }
+  {
+    World world;
+    world.udp(5301);
+    ASSERT_TRUE(set.detectGame());
+    EXPECT_EQ(set.getGameID(), kForza);
+    ASSERT_TRUE(set.connectGame());
+    EXPECT_TRUE(portHeld(5301));
+    EXPECT_TRUE(set.resetGame());
+  }
+  EXPECT_TRUE(setForzaPort(kForzaDefaultPort));
+}
 
 TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {
   const Absent cases[] = {

@@ -83,6 +83,16 @@ TEST(Exports, InternalsAreNotExported) {
   EXPECT_EQ(lib.symbol("gameSourceLoop"), nullptr);
 }
 
+TEST(Exports, ForzaPortTakesOnlyARealPort) {
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary));
+  auto setPort = reinterpret_cast<int (*)(int)>(lib.symbol("setForzaPort"));
+  ASSERT_NE(setPort, nullptr);
+  for (int bad : {0, -1, 65536, 1 << 30}) EXPECT_EQ(setPort(bad), 0) << bad;
+  EXPECT_EQ(setPort(65535), 1);
+  EXPECT_EQ(setPort(5300), 1);  // back to the game's default
+}
+
 TEST(Exports, FreeFunctionsAreOneEntryPoint) {
   platform::DynamicLibrary lib;
   ASSERT_TRUE(lib.open(kLibrary));
