@@ -16,10 +16,16 @@ MotionEngine& MotionEngine::instance() {
 MotionEngine::MotionEngine(const Clock& clock) : loopStopwatch(clock), gameSources(clock) {}
 
 MotionEngine::~MotionEngine() {
-  // Stop the loop exactly as stopGamesource_Thread does. On Windows the
-  // running loop holds a reference on the library, so an unload cannot
-  // reach this point while it runs (see platform/thread.h).
-  stopGamesourceThread();
+  // The running loop holds a reference on the library, so an unload by the
+  // host cannot reach this point while it runs (see platform/thread.h); the
+  // process exit can: it runs the library's static destructors whatever the
+  // reference count. The loop is stopped and joined as stopGamesource_Thread
+  // does, but its reference is left alone: letting go of the last one here
+  // would unmap the code of this very destructor (SIGSEGV at exit on Linux
+  // for a host that unloaded without stopping).
+  loopRunning = false;
+  std::lock_guard<std::mutex> lock(lifecycleLock_);
+  if (loopThread.joinable() && !loopThread.isCurrent()) loopThread.joinLeavingLibraryLoaded();
 }
 
 bool MotionEngine::startGamesourceThread() {

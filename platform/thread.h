@@ -24,6 +24,12 @@ class Thread {
   // Starts body on a new thread. False when the system refuses to create it.
   bool start(std::function<void()> body, bool keepsLibraryLoaded);
   void join();
+  // The same join for the library's own finalisation (its static
+  // destructors, which run at process exit even while the loop's reference
+  // keeps the library loaded): the reference the thread held is left in
+  // place. Dropping it there would let the loader unmap the code that is
+  // running the join. Windows: as join (the thread let go as it exited).
+  void joinLeavingLibraryLoaded();
   // Lets the thread run on its own (the network workers, which nothing
   // joins). Windows still drops the library reference as the thread exits;
   // POSIX cannot drop it from the thread itself, so a detached thread's

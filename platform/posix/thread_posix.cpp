@@ -72,6 +72,13 @@ void Thread::join() {
   handle_ = nullptr;
 }
 
+void Thread::joinLeavingLibraryLoaded() {
+  auto* rec = static_cast<Posix*>(handle_);
+  if (!rec) return;
+  rec->library = nullptr;  // kept: the library is being finalised anyway
+  join();
+}
+
 void Thread::detach() {
   auto* rec = static_cast<Posix*>(handle_);
   if (!rec) return;

@@ -61,6 +61,8 @@ void Thread::join() {
   id_ = 0;
 }
 
+void Thread::joinLeavingLibraryLoaded() { join(); }
+
 void Thread::detach() {
   if (!handle_) return;
   CloseHandle(static_cast<HANDLE>(handle_));
