@@ -192,6 +192,28 @@ int plotCommand(int argc, char** argv) {
   return 0;
 }
 
+// What the system lists for the link, before it starts: the ports a scan
+// tries, or whether the named port can be the controller's at all.
+void describePorts(const std::string& port) {
+  const std::vector<LinkPort> ports = listLinkPorts();
+  if (port == "auto") {
+    if (ports.empty()) std::printf("link: the system lists no COM port\n");
+    for (const LinkPort& p : ports)
+      std::printf("link: %s: %s%s\n", p.name.c_str(), p.identity.empty() ? "no USB identity" : p.identity.c_str(),
+                  p.supported ? "" : " (not a supported adapter: skipped)");
+    return;
+  }
+  for (const LinkPort& p : ports) {
+    if (p.name != port) continue;
+    if (p.supported) std::printf("link: %s: %s\n", p.name.c_str(), p.identity.c_str());
+    else
+      std::printf("warning: %s has no supported USB serial adapter (%s): the link will not open it\n", p.name.c_str(),
+                  p.identity.empty() ? "no USB identity" : p.identity.c_str());
+    return;
+  }
+  std::printf("warning: the system lists no %s\n", port.c_str());
+}
+
 // Device test: the link and a sine on one axis, no game-source loop.
 int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   DeviceTestPlan plan;
@@ -213,6 +235,8 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   LinkRunner link(lib);
   const std::string port = o.link.empty() ? "auto" : o.link;
   std::printf("link: starting on %s\n", port.c_str());
+  describePorts(port);
+  std::fflush(stdout);
   link.start(port);
   if (!link.waitConnected(port == "auto" ? 20 : 5)) {
     link.stop();
@@ -222,8 +246,8 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   // The link's scan lists the ports it tries on standard output without a
   // line end.
   std::fflush(stdout);
-  std::printf("%slink: controller identified%s%s\n", port == "auto" ? "\n" : "", st.identity.empty() ? "" : " on ",
-              st.identity.c_str());
+  std::printf("%slink: controller identified%s%s (isConnected 1)\n", port == "auto" ? "\n" : "",
+              st.identity.empty() ? "" : " on ", st.identity.c_str());
   std::printf("device test: axis %d, amplitude %g, %g Hz, %g s, limits %g..%g\n", plan.axis, plan.amplitude, plan.hz,
               plan.seconds, plan.limitMin, plan.limitMax);
   DeviceTest test(lib, plan);
@@ -257,6 +281,8 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
   LinkRunner link(lib);
   if (!o.link.empty()) {
     std::printf("link: starting on %s\n", o.link.c_str());
+    describePorts(o.link);
+    std::fflush(stdout);
     if (!link.start(o.link)) std::printf("link: no controller answered on %s yet; the link keeps trying\n", o.link.c_str());
   }
   Recorder recorder(lib);
@@ -311,10 +337,10 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
         if (ls.connected != linkConnected) {
           linkConnected = ls.connected;
           if (ls.connected)
-            std::printf("%slink: controller identified%s%s\n", o.link == "auto" ? "\n" : "",
+            std::printf("%slink: controller identified%s%s (isConnected 1)\n", o.link == "auto" ? "\n" : "",
                         ls.identity.empty() ? "" : " on ", ls.identity.c_str());
           else
-            std::printf("link: controller lost, searching again\n");
+            std::printf("link: controller lost (isConnected 0), searching again\n");
         }
       }
       std::fflush(stdout);

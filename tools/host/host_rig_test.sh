@@ -99,8 +99,9 @@ check "an axis without rig limits is refused (status 2)" \
 before=$(grep -c '' rigsim.log)
 host --profile rig.profile --link COM9 --test-axis 1 --amplitude 1 --seconds 3 >out.txt 2>err.txt </dev/null
 rc=$?
-check "no controller on the port: status 1, no frame sent" \
+check "no controller on the port: status 1, a warning, no frame sent" \
   $([ $rc -eq 1 ] && grep -q 'no controller identified on COM9' err.txt &&
+    grep -q '^warning: .*COM9' out.txt &&
     ! tail -n +"$((before + 1))" rigsim.log | grep -q ' FC '; echo $?) "rc $rc: $(grep -v 'log file' err.txt)"
 
 echo "$passes passed, $failures failed"
