@@ -278,18 +278,17 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
 }
 
 int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
+  // The recording file first: a name that cannot be created stops the host
+  // before anything runs.
+  Recorder recorder(lib);
+  std::string error;
+  if (!o.record.empty() && !recorder.open(o.record, error)) return failure(error);
   LinkRunner link(lib);
   if (!o.link.empty()) {
     std::printf("link: starting on %s\n", o.link.c_str());
     describePorts(o.link);
     std::fflush(stdout);
     if (!link.start(o.link)) std::printf("link: no controller answered on %s yet; the link keeps trying\n", o.link.c_str());
-  }
-  Recorder recorder(lib);
-  std::string error;
-  if (!o.record.empty() && !recorder.open(o.record, error)) {
-    link.stop();
-    return failure(error);
   }
   const bool ready = profile.ready.value_or(false);
   StatusMonitor monitor(lib);

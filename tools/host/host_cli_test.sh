@@ -71,6 +71,19 @@ plot r.csv|plot needs --out FILE.svg
 plot --out x.svg|plot needs a recording
 CASES
 
+# --- failures: status 1 with the reason
+run --record no/such/dir/r.csv --seconds 1
+check "a recording that cannot be created: status 1, nothing started" \
+  $([ $rc -eq 1 ] && grep -qx 'host: cannot create no/such/dir/r.csv' err.txt && ! grep -q started out.txt; echo $?) \
+  "rc $rc: $(cat err.txt)"
+if [ "$mode" = native ]; then
+  env -u LD_LIBRARY_PATH "$bin/host" --seconds 1 >out.txt 2>err.txt </dev/null
+  rc=$?
+  check "no library to load: status 1, one line" \
+    $([ $rc -eq 1 ] && grep -q '^host: cannot load libvellorapid.so' err.txt && [ "$(lines err.txt)" -eq 1 ]; echo $?) \
+    "rc $rc: $(cat err.txt)"
+fi
+
 # --- strict profiles: every bad line named, nothing started
 cat >bad.profile <<'PROFILE'
 ready 1
