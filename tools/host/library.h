@@ -18,7 +18,8 @@ namespace vr::host {
 #define VR_HOST_EXPORTS(X)                                                                     \
   X(startGamesource_Thread) X(stopGamesource_Thread) X(setTimerPrecision)                      \
   X(setMotionsystemready) X(getGameDataCount) X(getGameData) X(getGameDataNames)               \
-  X(getOutputData) X(getGameTimeFrame) X(getGameID) X(getGameName) X(getMotionDataTimeFrame)   \
+  X(getOutputData) X(getGameTimeFrame) X(getGameID) X(getGameName) X(setForzaPort)             \
+  X(getMotionDataTimeFrame)                                                                    \
   X(sendMessagemmf) X(autoMessagemmf) X(readMessagemmf) X(newMessagemmf) X(isConnected)        \
   X(startMMFtoSerial_Thread) X(stopMMFtoSerial_Thread) X(pauseInterface) X(resumeInterface)    \
   X(isInterfaceRunning) X(enableAutoconnect) X(disableAutoconnect) X(setStandartPort)          \
@@ -45,7 +46,7 @@ struct Library {
   bool isOpen() const { return lib_.isOpen(); }
 
   static std::string defaultFileName();
-  // The number of exports resolved by open (49 when it succeeded).
+  // The number of exports resolved by open (50 when it succeeded).
   static int exportCount();
 
  private:
