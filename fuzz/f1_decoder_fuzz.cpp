@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool applied = sources::applyF1({data, size}, d);
   const bool knownLength = size == sources::kF1MotionLength ||
                            size == sources::kF1MotionExLength23 ||
-                           size == sources::kF1MotionExLength24;
+                           size == sources::kF1MotionExLength24 ||
+                           size == sources::kF1MotionExLength25;
   if (applied) fuzzing::check(knownLength);
   if (!applied) {
     fuzzing::checkUnchanged(before, d);
