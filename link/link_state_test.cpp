@@ -34,35 +34,41 @@ TEST(LinkState, CrcTableFirstUseFromManyThreads) {
   for (std::uint16_t r : results) EXPECT_EQ(r, 0xBB3D);
 }
 
+// A new state, and the library's own instance as the load left it (nothing
+// in this program has used it yet), hold the start values.
 TEST(LinkState, StartValues) {
-  LinkState link;
-  EXPECT_EQ(link.peerCrcCapable.load(), 0);
-  EXPECT_TRUE(link.interfaceActive.load());  // the only flag that starts set
-  for (auto* flag : {&link.interfaceThreadRunning, &link.interfaceThreadFinished, &link.interfaceLoopPresent,
-                     &link.listenThreadRunning, &link.listenThreadFinished, &link.portIdentified,
-                     &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive,
-                     &link.autoconnectEnabled}) {
-    EXPECT_FALSE(flag->load());
+  LinkState fresh;
+  for (LinkState* state : {&fresh, &processLinkState()}) {
+    LinkState& link = *state;
+    SCOPED_TRACE(state == &fresh ? "new state" : "process instance");
+    EXPECT_EQ(link.peerCrcCapable.load(), 0);
+    EXPECT_TRUE(link.interfaceActive.load());  // the only flag that starts set
+    for (auto* flag : {&link.interfaceThreadRunning, &link.interfaceThreadFinished, &link.interfaceLoopPresent,
+                       &link.listenThreadRunning, &link.listenThreadFinished, &link.portIdentified,
+                       &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive,
+                       &link.autoconnectEnabled}) {
+      EXPECT_FALSE(flag->load());
+    }
+    EXPECT_EQ(link.networkStopCount.load(), 0u);
+    for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue, &link.controllerRxQueue,
+                    &link.networkRxQueue}) {
+      EXPECT_TRUE(q->empty());
+    }
+    EXPECT_FALSE(link.port.isOpen());
+    EXPECT_EQ(link.standardPortNumber.load(), 0);
+    EXPECT_EQ(link.serialAutoRepeatCount.load(), 0);
+    EXPECT_EQ(link.senderAutoRepeatCount.load(), 0);
+    EXPECT_EQ(link.serialFrameSender.nextMessageNumber, 1);
+    EXPECT_TRUE(link.serialRxBuffer.empty());
+    EXPECT_EQ(link.listenPort.load(), 53241);
+    EXPECT_EQ(getOutputTimeFrame(link), 0.0);  // nothing has been timed yet
+    // With nothing started the exports refuse or report nothing.
+    const std::uint8_t frame[] = {0xF9, 0xF9, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x0D};
+    EXPECT_EQ(sendMessage(link, frame, 8), -1);
+    EXPECT_EQ(isConnected(link), 0);
+    EXPECT_EQ(newMessage(link), 0);
+    EXPECT_EQ(isInterfaceRunning(link), 1);
   }
-  EXPECT_EQ(link.networkStopCount.load(), 0u);
-  for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue, &link.controllerRxQueue,
-                  &link.networkRxQueue}) {
-    EXPECT_TRUE(q->empty());
-  }
-  EXPECT_FALSE(link.port.isOpen());
-  EXPECT_EQ(link.standardPortNumber.load(), 0);
-  EXPECT_EQ(link.serialAutoRepeatCount.load(), 0);
-  EXPECT_EQ(link.senderAutoRepeatCount.load(), 0);
-  EXPECT_EQ(link.serialFrameSender.nextMessageNumber, 1);
-  EXPECT_TRUE(link.serialRxBuffer.empty());
-  EXPECT_EQ(link.listenPort.load(), 53241);
-  EXPECT_EQ(getOutputTimeFrame(link), 0.0);  // nothing has been timed yet
-  // With nothing started the exports refuse or report nothing.
-  const std::uint8_t frame[] = {0xF9, 0xF9, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x0D};
-  EXPECT_EQ(sendMessage(link, frame, 8), -1);
-  EXPECT_EQ(isConnected(link), 0);
-  EXPECT_EQ(newMessage(link), 0);
-  EXPECT_EQ(isInterfaceRunning(link), 1);
 }
 
 // Two states share nothing: what one is told, the other never sees.
