@@ -35,5 +35,7 @@ for load in idle loaded; do
   fi
   echo "== native, $load"
   LD_PRELOAD=$build/hostbin/libvr_modem_shim.so "$build/bin/frame_latency_bench" "$seconds"
+  echo "-- the same, frames queued by this program at random moments (no game)"
+  LD_PRELOAD=$build/hostbin/libvr_modem_shim.so "$build/bin/frame_latency_bench" "$seconds" queued
   for p in "${busy[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
 done

@@ -10,7 +10,9 @@
 // Simulated hardware, Linux only, as rigsim: it needs a process named
 // X-Plane.exe for detection, VELLORAPID_PORT_DIR and the modem-line shim;
 // bench/frame_latency.sh provides all three:
-//   bench/frame_latency.sh build/linux [seconds]
+//   bench/frame_latency.sh build/linux [seconds [LIBRARY_DIR]]
+// With "queued" as its second argument it measures the queue -> pty part
+// alone (see main).
 // Prints p50 / p90 / p99 / max in ms, and the count of datagrams matched.
 #include <fcntl.h>
 #include <poll.h>
@@ -57,6 +59,7 @@ struct Exports {
   int (*standardPort)(const char*) = nullptr;
   int (*resume)() = nullptr;
   int (*connected)() = nullptr;
+  int (*send)(const unsigned char*, int) = nullptr;
 
   template <class F>
   bool get(F& f, const char* name) {
@@ -72,7 +75,7 @@ struct Exports {
            get(gameId, "getGameID") && get(startLink, "startMMFtoSerial_Thread") &&
            get(stopLink, "stopMMFtoSerial_Thread") && get(disableAuto, "disableAutoconnect") &&
            get(standardPort, "setStandartPort") && get(resume, "resumeInterface") &&
-           get(connected, "isConnected");
+           get(connected, "isConnected") && get(send, "sendMessagemmf");
   }
 };
 
@@ -147,6 +150,11 @@ double quantile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+  // "queued": no game and no game-source loop; this program queues the
+  // frames itself (sendMessagemmf, as the tick does) at random moments, so
+  // the figure is the queue -> pty part alone: how long a queued frame waits
+  // for the interface loop.
+  const bool queuedOnly = argc > 2 && std::string(argv[2]) == "queued";
   const char* dir = std::getenv("VELLORAPID_PORT_DIR");
   if (!dir) {
     std::fprintf(stderr, "VELLORAPID_PORT_DIR is not set (run bench/frame_latency.sh)\n");
@@ -178,12 +186,19 @@ int main(int argc, char** argv) {
   const vr::platform::SocketHandle s = vr::platform::udpSocket();
   std::uint32_t loopback = 0;
   vr::platform::parseIpv4("127.0.0.1", loopback);
+  std::uint8_t frame[36] = {0xFC, 0xFC};
   auto sendState = [&](double t) {
+    if (queuedOnly) {
+      const float v = static_cast<float>(t);
+      std::memcpy(frame + 2, &v, sizeof v);
+      (void)e.send(frame, sizeof frame);
+      return;
+    }
     const auto d = vr::gamesim::xplaneDatagram(vr::gamesim::flightAt(t));
     (void)vr::platform::sendDatagram(s, loopback, 4321, d.data(), static_cast<int>(d.size()));
   };
 
-  e.start();
+  if (!queuedOnly) e.start();
   e.disableAuto();
   e.standardPort("COM7");
   std::thread link([&] { e.startLink(); });
@@ -218,7 +233,7 @@ int main(int argc, char** argv) {
   reader.join();
   e.stopLink();
   link.join();
-  e.stop();
+  if (!queuedOnly) e.stop();
   e.ready(0);
 
   // The first changed frame after each datagram and before the next one.
@@ -232,7 +247,15 @@ int main(int argc, char** argv) {
   std::printf("game id %d, identified %d, %d frames, %zu datagrams, %zu matched\n", e.gameId(), identified,
               ctl.frames.load(), sent.size(), latency.size());
   if (latency.empty()) return 1;
-  std::printf("datagram -> frame: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", quantile(latency, 0.5),
-              quantile(latency, 0.9), quantile(latency, 0.99), quantile(latency, 1.0));
+  std::printf("%s -> frame: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              queuedOnly ? "queued" : "datagram", quantile(latency, 0.5), quantile(latency, 0.9),
+              quantile(latency, 0.99), quantile(latency, 1.0));
+  // The shape: a tick that reads a datagram up to 2 ms after it came, then
+  // how long the queued frame waits for the interface loop's write.
+  int bins[12] = {};
+  for (double l : latency) ++bins[std::min(11, static_cast<int>(l / 0.25))];
+  std::printf("per 0.25 ms:");
+  for (int b : bins) std::printf(" %d", b);
+  std::printf(" (last: 2.75 ms and more)\n");
   return 0;
 }
