@@ -1,5 +1,6 @@
-// Decode cost per datagram of the UDP racing decoders (DiRT Rally 2, F1
-// motion and extended motion, WRC, BeamNG, Live for Speed), each with the
+// Decode cost per datagram of the UDP racing decoders (DiRT Rally 2 in both
+// outputs, F1 motion and extended motion, WRC, BeamNG, Live for Speed,
+// Forza), each with the
 // gravity split its reader runs, and per NoLimits 2 reply over a recorded
 // ride (the rates and speeds included). Allocations are counted with a
 // replaced global operator new (goal: 0, the decoders run on the 2 ms tick).
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "sources/dirt_rally2_standard_decoder.h"
+#include "sources/forza_decoder.h"
 #include "sources/gravity.h"
 #include "sources/nolimits2_decoder.h"
 #include "sources/racing_udp_decoders.h"
@@ -47,6 +50,21 @@ void BM_DirtRally2(benchmark::State& state) {
   runDecodes(state, [&] { sources::decodeDirtRally2(span(datagram), d); });
 }
 BENCHMARK(BM_DirtRally2);
+
+// The logged stage's packets in turn: direction vectors to angles, the
+// speeds along the car's axes, the rates against the previous packet.
+void BM_DirtRally2Standard(benchmark::State& state) {
+  const Bytes logged = readFile("dr2_logger/dr2_reconstructed_20pkts_264B.bin");
+  base::GameData d, previous;
+  d.timeFrame = 16.7;
+  std::size_t k = 0;
+  runDecodes(state, [&] {
+    const std::span<const std::uint8_t> packet(logged.data() + 264 * k, 264);
+    sources::decodeDirtRally2Standard(packet, d, previous);
+    k = (k + 1) % 20;
+  });
+}
+BENCHMARK(BM_DirtRally2Standard);
 
 void BM_F1Motion(benchmark::State& state) {
   const Bytes motion = readFile("f1_z0mt3c/2024-motion-1.bin");
@@ -101,6 +119,17 @@ void BM_Lfs(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_Lfs);
+
+// A 311-byte Dash packet of a race in progress; only its sled part is read.
+void BM_Forza(benchmark::State& state) {
+  Bytes b(311, 0);
+  const std::int32_t raceOn = 1;
+  std::memcpy(b.data(), &raceOn, 4);
+  for (int i = 2; i < 17; ++i) putF32(b, 4 * i, 0.05f * static_cast<float>(i));
+  base::GameData d;
+  runDecodes(state, [&] { sources::decodeForza(span(b), d); });
+}
+BENCHMARK(BM_Forza);
 
 void putBe32(Bytes& b, std::size_t at, std::uint32_t u) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
