@@ -15,6 +15,7 @@
 // the loops request; the wake-up is an event waited on beside the timer.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace vr::platform {
 
@@ -58,5 +59,16 @@ double sleepLatenessBoundUs();
 // The mechanism sleepUntil uses on this system, for the benchmarks' output
 // ("clock_nanosleep/futex", "high-resolution waitable timer", ...).
 const char* sleepMechanism();
+
+// For benchmarks: how late each sleep mechanism of this system wakes, over
+// `count` sleeps of `us` microseconds each (Win32: the waitable timers,
+// Sleep, NtDelayExecution alertable or not, a timed event wait; POSIX:
+// clock_nanosleep and the futex wait sleepUntil uses). Lateness in
+// microseconds, sorted, one list per mechanism.
+struct SleepLateness {
+  const char* mechanism;
+  std::vector<double> lateUs;
+};
+std::vector<SleepLateness> measureSleepMechanisms(int count, double us);
 
 }  // namespace vr::platform

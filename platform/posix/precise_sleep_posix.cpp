@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -79,6 +80,28 @@ bool sleepUntil(std::int64_t deadline, Waker* waker) {
 }
 
 double sleepLatenessBoundUs() { return 500.0; }
+
+std::vector<SleepLateness> measureSleepMechanisms(int count, double us) {
+  auto now = [] {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  };
+  const auto ns = static_cast<std::int64_t>(us * 1000.0);
+  std::vector<SleepLateness> out;
+  Waker idle;
+  for (bool withWaker : {false, true}) {
+    SleepLateness m{withWaker ? "futex wait to CLOCK_MONOTONIC (with a waker)" : "clock_nanosleep TIMER_ABSTIME", {}};
+    for (int i = 0; i < count; ++i) {
+      const std::int64_t deadline = now() + ns;
+      (void)sleepUntil(deadline, withWaker ? &idle : nullptr);
+      m.lateUs.push_back(static_cast<double>(now() - deadline) / 1000.0);
+    }
+    std::sort(m.lateUs.begin(), m.lateUs.end());
+    out.push_back(std::move(m));
+  }
+  return out;
+}
 
 const char* sleepMechanism() { return "clock_nanosleep TIMER_ABSTIME / futex to CLOCK_MONOTONIC, 1 ns timer slack"; }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 namespace vr::platform {
@@ -129,6 +131,54 @@ bool sleepUntil(std::int64_t deadline, Waker* waker) {
     // A timer that fired early by a rounding of the system's clock, or a
     // stale event signal: look at the counter and the flag again.
   }
+}
+
+std::vector<SleepLateness> measureSleepMechanisms(int count, double us) {
+  const double perUs = static_cast<double>(counterFrequency()) / 1e6;
+  const LONGLONG due100ns = -static_cast<LONGLONG>(us * 10.0);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto delay = ntdll ? reinterpret_cast<NtDelayExecutionFn>(
+                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDelayExecution")))
+                           : nullptr;
+  HANDLE highRes = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+  HANDLE plain = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const DWORD wholeMs = static_cast<DWORD>(us / 1000.0 + 0.999);
+  std::vector<SleepLateness> out;
+  auto run = [&](const char* name, double askedUs, auto sleepOnce) {
+    SleepLateness m{name, {}};
+    for (int i = 0; i < count; ++i) {
+      const std::int64_t t0 = counterNow();
+      sleepOnce();
+      m.lateUs.push_back(static_cast<double>(counterNow() - t0) / perUs - askedUs);
+    }
+    std::sort(m.lateUs.begin(), m.lateUs.end());
+    out.push_back(std::move(m));
+  };
+  auto onTimer = [&](HANDLE t) {
+    LARGE_INTEGER d;
+    d.QuadPart = due100ns;
+    if (SetWaitableTimer(t, &d, 0, nullptr, nullptr, FALSE)) (void)WaitForSingleObject(t, INFINITE);
+  };
+  if (highRes) run("high-resolution waitable timer", us, [&] { onTimer(highRes); });
+  if (plain) run("ordinary waitable timer", us, [&] { onTimer(plain); });
+  run("Sleep (whole ms)", wholeMs * 1000.0, [&] { Sleep(wholeMs); });
+  if (event) run("WaitForSingleObject(event, whole ms)", wholeMs * 1000.0, [&] { (void)WaitForSingleObject(event, wholeMs); });
+  if (delay) {
+    run("NtDelayExecution, not alertable", us, [&] {
+      LARGE_INTEGER d;
+      d.QuadPart = due100ns;
+      (void)delay(FALSE, &d);
+    });
+    run("NtDelayExecution, alertable", us, [&] {
+      LARGE_INTEGER d;
+      d.QuadPart = due100ns;
+      (void)delay(TRUE, &d);
+    });
+  }
+  for (HANDLE h : {highRes, plain, event})
+    if (h) CloseHandle(h);
+  return out;
 }
 
 double sleepLatenessBoundUs() { return wineDelay() || systemHasHighResolutionTimers() ? 500.0 : 1000.0; }
