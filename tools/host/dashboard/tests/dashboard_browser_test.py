@@ -161,6 +161,25 @@ class DashboardInBrowser(unittest.TestCase):
         field.send_keys(original + Keys.ENTER)  # a chain again, so the rig output runs
         self.wait("installed again", lambda: result.text.startswith("valid"))
 
+        # Load takes a profile file through the host's strict parser: a bad
+        # line is shown as FILE:LINE and nothing changes; a good file applies.
+        bad = os.path.join(self.rig.dir, "bad.profile")
+        with open(bad, "w") as f:
+            f.write("filter 0 12 SETVALUE(VALUE;2)\ninput x -5 5\n")
+        before = self.rig.state()["profile"]
+        d.find_element(By.ID, "load-file").send_keys(bad)
+        self.wait("load refused", lambda: "bad.profile:2:" in self.text("#file-result"))
+        self.assertEqual(self.rig.state()["profile"], before)
+        good = os.path.join(self.rig.dir, "good.profile")
+        with open(good, "w") as f:
+            f.write("filter 0 12 SETVALUE(VALUE;2)\n")
+        d.find_element(By.ID, "load-file").send_keys(good)
+        self.wait("load applied", lambda: self.text("#file-result") == "good.profile: applied")
+        row12 = d.find_element(By.CSS_SELECTOR, '#axes tr[data-axis="12"]')
+        self.assertEqual(row12.find_element(By.CSS_SELECTOR, "input.filter").get_attribute("value"),
+                         "SETVALUE(VALUE;2)")
+        self.wait("cue 12 at 2", lambda: row12.find_element(By.CSS_SELECTOR, "td.cue").text == "2.000", 5)
+
         time.sleep(2)  # ten seconds of plot are not needed for the picture, two are
         shot = os.path.join(OUT, "dashboard.png")
         d.save_screenshot(shot)
@@ -203,7 +222,9 @@ class DashboardInBrowser(unittest.TestCase):
         d.switch_to.window(other)
         self.assert_rests(closed)
 
-        errors = [e for e in d.get_log("browser") if e["level"] == "SEVERE"]
+        # No script error; the one failed request is the bad profile's 400.
+        errors = [e for e in d.get_log("browser") if e["level"] == "SEVERE"
+                  and not (e.get("source") == "network" and "/api/profile/load" in e["message"] and " 400 " in e["message"])]
         self.assertEqual(errors, [])
 
     def assert_rests(self, since):
