@@ -24,16 +24,10 @@ namespace {
 
 using namespace base;
 using Bytes = std::vector<std::uint8_t>;
-using testing::kMarker;
+using testing::markedData;
 namespace off = dr2_standard;
 
 constexpr double kDegPerRad = 180.0 / 3.14159265358979;
-
-GameData markedData() {
-  GameData d;
-  for (double& v : d.values) v = kMarker;
-  return d;
-}
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 

@@ -21,15 +21,9 @@ namespace {
 using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 using testing::jsonNumbers;
-using testing::kMarker;
+using testing::markedData;
 
 constexpr double kDegPerRad = 180.0 / 3.14159265358979;
-
-GameData markedData() {
-  GameData d;
-  for (double& v : d.values) v = kMarker;
-  return d;
-}
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 

@@ -16,6 +16,13 @@ namespace vr::sources::testing {
 
 inline constexpr double kMarker = 777.0;
 
+// A record whose every value slot holds the marker.
+inline base::GameData markedData() {
+  base::GameData d;
+  for (double& v : d.values) v = kMarker;
+  return d;
+}
+
 struct Expect {
   int slot;
   double value;
