@@ -90,6 +90,36 @@ done <<'CASES'
 4 8 2 3 auto 8
 CASES
 
+# A game through the link: the engine's own frames of the scripted flight
+# reach the controller, sealed, within the rig limits of the profile.
+if [ "$mode" = wine ]; then
+  cp "$bin/gamesim.exe" X-Plane.exe
+  sim() { wine ./X-Plane.exe "$@"; }
+else
+  cp "$bin/gamesim" X-Plane.exe
+  sim() { ./X-Plane.exe "$@"; }
+fi
+sim --start 16 --seconds 9 --quiet --stop-file stop >/dev/null 2>&1 &
+simpid=$!
+before=$(grep -c '' rigsim.log)
+host --profile rig.profile --link COM7 --seconds 7 >out.txt 2>err.txt </dev/null
+rc=$?
+touch stop
+wait "$simpid" 2>/dev/null
+tail -n +"$((before + 1))" rigsim.log >case.log
+check "flight over the link: status 0, identified, running, link stopped" \
+  $([ $rc -eq 0 ] && grep -q 'link: controller identified on COM7' out.txt && grep -q '^running   Xplane' out.txt &&
+    grep -q '^game-source loop stopped' out.txt; echo $?) "rc $rc: $(tail -3 out.txt)"
+check "flight over the link: every check value good" $(! grep -q -e 'bad check value' -e unsealed case.log; echo $?)
+verdict=$(awk '$3 == "FC" { n++; for (k = 0; k < 6; k++) { v = $(5 + 2 * k) + 0; a = v < 0 ? -v : v
+    if (a > m[k]) m[k] = a } }
+  END { lim[0] = 40; lim[1] = 40; lim[2] = 30; lim[3] = 15; lim[4] = 12; lim[5] = 12
+    if (n < 1000) { print "only " n " frames"; exit }
+    for (k = 0; k < 6; k++) if (m[k] > lim[k] + 0.0001) { print "axis " k " at " m[k] " past its limit"; exit }
+    if (m[1] == 0 && m[2] == 0 && m[5] == 0) { print "the rig never moved"; exit }
+    print "good" }' case.log)
+check "flight over the link: frames move the rig within its limits" $([ "$verdict" = good ]; echo $?) "$verdict"
+
 # Refusals before anything moves.
 printf 'ready 1\nrig 0 -1 1\n' >sway-only.profile
 host --profile sway-only.profile --link COM7 --test-axis 3 --amplitude 1 --seconds 3 >out.txt 2>err.txt </dev/null
