@@ -6,7 +6,9 @@
 //            Holds nothing afterwards, except where a reader says so
 //            (MSFS 2024 keeps a SimConnect connection it opened).
 //   open()   connectGame: takes hold of the game's port, block or
-//            connection. True when held; on failure nothing is held.
+//            connection. True when held; on failure nothing is held
+//            (iRacing alone keeps what it opened, and its next open adds
+//            only what is missing).
 //   read()   once per 2 ms tick while the game's flag is set: sets
 //            `this->data = &data`, takes at most what the tick needs, never
 //            blocks, never allocates, and returns true only when it took

@@ -3,9 +3,10 @@
 // name, the executable names detection looks for, the port or block names
 // the reader uses, and how to make the reader. GameSourceSet builds one
 // reader per row and walks the rows in table order, which is the probe and
-// preference order. A new game is one reader file, one id below and one
-// row in game_table.cpp; a row appended after the truck simulator leaves
-// the probe order, pauses and ids of the games before it as they are.
+// preference order. A new game is one reader file (listed in
+// sources/CMakeLists.txt), one id below and one row in game_table.cpp; a
+// row appended at the end leaves the probe order, pauses and ids of the
+// games before it as they are.
 #include <cstdint>
 #include <memory>
 
