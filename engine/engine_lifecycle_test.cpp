@@ -12,6 +12,7 @@
 #include "base/error_log.h"
 #include "engine/motion_engine.h"
 #include "include/vellorapid.h"
+#include "platform/testing/wait_for.h"
 #include "platform/thread.h"
 
 namespace vr::engine {
@@ -22,11 +23,7 @@ using namespace std::chrono_literals;
 // The loop's thread start runs lap on a fresh interval, which makes the
 // frame time non-zero: the sign that a new loop began.
 bool waitForLoopStart(MotionEngine& e) {
-  for (int i = 0; i < 500; ++i) {
-    if (e.loopStopwatch.lastInterval > 0) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return false;
+  return platform::testing::waitFor([&] { return e.loopStopwatch.lastInterval > 0; }, 1s);
 }
 
 // Must run first: nothing has touched the engine yet.

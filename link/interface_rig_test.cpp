@@ -18,23 +18,16 @@
 #include "link/rig_test_support.h"
 #include "link/controller_port.h"
 #include "platform/shared_memory.h"
+#include "platform/testing/wait_for.h"
 
 namespace vr::link {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::testing::waitFor;
 
 // The link the tests drive; the loop thread and the waits reach it.
 LinkState link;
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -52,7 +45,7 @@ Message nextMessage(std::uint8_t a, std::uint8_t b, int ms = 3000) {
     const std::int32_t n = readMessage(link, buffer);
     if (n >= 2 && buffer[0] == a && buffer[1] == b) m.assign(buffer, buffer + n);
     return !m.empty();
-  }, ms);
+  }, std::chrono::milliseconds(ms));
   return m;
 }
 
@@ -222,7 +215,7 @@ TEST_F(InterfaceRig, AVanishedDeviceClosesThePortAndTheScanFindsItAgain) {
     sleepMs(20);
     return !link.portIdentified.load();
   });
-  const bool back = waitFor([] { return link.portIdentified.load(); }, 8000);
+  const bool back = waitFor([] { return link.portIdentified.load(); }, std::chrono::milliseconds(8000));
   const std::string out = testing::internal::GetCapturedStdout();
   disableAutoconnect(link);
   ASSERT_TRUE(closed);

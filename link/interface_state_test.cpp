@@ -17,18 +17,12 @@
 #include "link/controller_port.h"
 #include "platform/named_event.h"
 #include "platform/shared_memory.h"
+#include "platform/testing/wait_for.h"
 
 namespace vr::link {
 namespace {
 
-bool waitFor(bool (*done)(), int ms = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using platform::testing::waitFor;
 
 bool blockExists(const char* name) {
   platform::SharedMemory m;

@@ -15,6 +15,7 @@
 #include "link/message_queues.h"
 #include "platform/folders.h"
 #include "platform/socket.h"
+#include "platform/testing/wait_for.h"
 #include "platform/thread.h"
 
 namespace fs = std::filesystem;
@@ -22,20 +23,12 @@ namespace fs = std::filesystem;
 namespace vr::net {
 namespace {
 
+using platform::testing::waitFor;
 using link::Message;
 using namespace std::chrono_literals;
 
 // The link the tests drive; the threads and the waits reach it.
 link::LinkState link;
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 std::string readFrom(const fs::path& file, std::uintmax_t from) {
   std::ifstream in(file, std::ios::binary);

@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "platform/dynamic_library.h"
+#include "platform/testing/wait_for.h"
 #include "tools/gamesim/flight_script.h"
-#include "tools/gamesim/gamesim_process.h"
+#include "tools/gamesim/testing/gamesim_process.h"
 
 namespace vr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using platform::testing::waitFor;
 
 // The exports this test drives, resolved from the library by name.
 struct Engine {
@@ -65,16 +67,6 @@ struct Engine {
     return buf;
   }
 };
-
-template <class Pred>
-bool waitFor(Pred p, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (p()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return p();
-}
 
 class EngineFlight : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 
 #include "wind/wind_serial.h"
 #include "platform/serial_port.h"
+#include "platform/testing/wait_for.h"
 #include "wind/wind_output.h"
 
 namespace {
@@ -43,13 +44,13 @@ std::vector<Received> received() {
   return out;
 }
 
-// Waits until the peer has logged at least `count` bytes (at most 5 s).
-std::vector<Received> waitFor(std::size_t count) {
-  auto got = received();
-  for (int i = 0; i < 500 && got.size() < count; ++i) {
-    std::this_thread::sleep_for(10ms);
+// The peer's log once it holds at least `count` bytes (at most 5 s).
+std::vector<Received> receivedAtLeast(std::size_t count) {
+  std::vector<Received> got;
+  vr::platform::testing::waitFor([&] {
     got = received();
-  }
+    return got.size() >= count;
+  }, 5s);
   return got;
 }
 
@@ -73,13 +74,13 @@ std::string line() {
   return text;
 }
 
-// Waits until the line settings contain `expected` (at most 3 s).
+// The line settings once they contain `expected` (at most 3 s).
 std::string waitForLine(const std::string& expected) {
-  std::string got = line();
-  for (int i = 0; i < 300 && got.find(expected) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(10ms);
+  std::string got;
+  vr::platform::testing::waitFor([&] {
     got = line();
-  }
+    return got.find(expected) != std::string::npos;
+  }, 3s);
   return got;
 }
 
@@ -117,7 +118,7 @@ TEST_F(WindPort, StartSendsAZeroThenOneBufferedBytePerInterval) {
   ASSERT_TRUE(wind.isRunning());
   EXPECT_NE(waitForLine("baud=9600 bits=8 parity=N stop=1").find("baud=9600"), std::string::npos);
   wind.updateBuffer({1, 2, 3, 4, 5});
-  const auto got = waitFor(before + 6);
+  const auto got = receivedAtLeast(before + 6);
   EXPECT_EQ(bytesFrom(got, before), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   // One byte per turn of the sending thread, 40 ms apart; three intervals
   // is a bound no scheduler delay can undercut.
@@ -186,12 +187,12 @@ TEST_F(WindPort, PauseSendsAZeroAndHoldsBytesUntilUnpaused) {
   wind.start();
   ASSERT_TRUE(wind.isRunning());
   wind.updateBuffer({200});
-  const std::size_t n = waitFor(before + 2).size();  // the start's zero, then 200
+  const std::size_t n = receivedAtLeast(before + 2).size();  // the start's zero, then 200
   const auto seen = received();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().byte, 200);
   wind.pause();
-  auto got = waitFor(n + 1);
+  auto got = receivedAtLeast(n + 1);
   ASSERT_EQ(got.size(), n + 1);
   EXPECT_EQ(got.back().byte, 0);
   wind.updateBuffer({7, 7, 7});  // taken by the sending thread, not written
@@ -199,7 +200,7 @@ TEST_F(WindPort, PauseSendsAZeroAndHoldsBytesUntilUnpaused) {
   EXPECT_EQ(received().size(), n + 1);
   wind.unpause();
   wind.updateBuffer({9});
-  got = waitFor(n + 2);
+  got = receivedAtLeast(n + 2);
   ASSERT_EQ(got.size(), n + 2);
   EXPECT_EQ(got.back().byte, 9);
 }
@@ -232,11 +233,11 @@ TEST_F(WindPort, TheTicksWindValueStartsTheOutputThenReplacesTheBuffer) {
   EXPECT_FALSE(wind.isRunning());
   updateWindOutput(wind, 50.0, true);  // starts; this tick's byte is not queued
   ASSERT_TRUE(wind.isRunning());
-  auto got = waitFor(before + 1);
+  auto got = receivedAtLeast(before + 1);
   EXPECT_EQ(bytesFrom(got, before), (std::vector<int>{0}));
   wind.pause();
   for (int i = 0; i < 20; ++i) updateWindOutput(wind, 50.0, true);  // ends the pause
-  got = waitFor(before + 3);
+  got = receivedAtLeast(before + 3);
   ASSERT_GE(got.size(), before + 3);
   EXPECT_EQ(got[before + 1].byte, 0);  // the pause
   EXPECT_EQ(got[before + 2].byte, 127);

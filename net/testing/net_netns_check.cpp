@@ -29,9 +29,11 @@
 #include "platform/adapters.h"
 #include "platform/folders.h"
 #include "platform/socket.h"
+#include "platform/testing/wait_for.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using vr::platform::testing::waitFor;
 
 namespace {
 
@@ -52,16 +54,6 @@ std::string logFrom(std::uintmax_t from) {
   std::ifstream in(logPath(), std::ios::binary);
   in.seekg(static_cast<std::streamoff>(from));
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
 }
 
 int adapters() {

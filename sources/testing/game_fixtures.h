@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,10 +14,9 @@
 
 #include "base/stopwatch.h"
 #include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/process_list.h"
 #include "platform/shared_memory.h"
 #include "platform/socket.h"
+#include "platform/testing/named_process.h"
 
 namespace vr::sources::testing {
 
@@ -43,42 +41,12 @@ struct CountingClock {
 };
 
 // A process whose executable file is called `exeName`: the idle helper
-// copied into a private folder under that name. Ended by its pid.
-class GameProcess {
+// under that name, listed by the time the constructor returns.
+class GameProcess : public platform::testing::NamedProcess {
  public:
-  GameProcess(const std::string& exeName, const std::string& idleExe) : name_(exeName) {
-    namespace fs = std::filesystem;
-    const fs::path self = platform::selfExecutablePath();
-    dir_ = fs::temp_directory_path() /
-           ("vr_game_" + std::to_string(static_cast<long long>(platform::counterNow())));
-    fs::create_directories(dir_);
-    const fs::path exe = dir_ / exeName;
-    fs::copy_file(self.parent_path() / idleExe, exe, fs::copy_options::overwrite_existing);
-    started_ = platform::spawnProcess({exe.string()}, child_);
-    // The child is listed under its name only once it has started (after
-    // exec natively, after Wine has loaded it).
-    for (int i = 0; started_ && i < 500 && !platform::processRunning(exeName); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  GameProcess(const std::string& exeName, const std::string& idleExe) : NamedProcess(idleExe, exeName) {
+    if (start()) waitListed(true);
   }
-  ~GameProcess() { stop(); }
-  GameProcess(const GameProcess&) = delete;
-  GameProcess& operator=(const GameProcess&) = delete;
-
-  bool listed() const { return platform::processRunning(name_); }
-  void stop() {
-    if (started_) platform::killProcess(child_);
-    started_ = false;
-    for (int i = 0; i < 500 && platform::processRunning(name_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::string name_;
-  std::filesystem::path dir_;
-  platform::ChildProcess child_;
-  bool started_ = false;
 };
 
 // Sends one datagram every 2 ms to 127.0.0.1:port from its own thread, as a

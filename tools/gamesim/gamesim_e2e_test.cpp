@@ -14,7 +14,7 @@
 #include "sources/simconnect_reader.h"
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/game_table.h"
-#include "tools/gamesim/gamesim_process.h"
+#include "tools/gamesim/testing/gamesim_process.h"
 
 namespace vr::gamesim {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "sources/game_source_set.h"
 #include "tools/gamesim/game_table.h"
-#include "tools/gamesim/gamesim_process.h"
+#include "tools/gamesim/testing/gamesim_process.h"
 #include "tools/gamesim/lap_script.h"
 #include "tools/gamesim/racing_encoders.h"
 #include "tools/gamesim/recording.h"
