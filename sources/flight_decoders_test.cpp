@@ -29,15 +29,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 using testing::Expect;
 using testing::kMarker;
+using testing::markedDataWithTimeFrame;
 using testing::checkGravity;
 constexpr double kRadToDeg = 180.0 / 3.14159265358979;
-
-GameData markedData() {
-  GameData d;
-  for (double& v : d.values) v = kMarker;
-  d.timeFrame = kMarker;
-  return d;
-}
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 std::span<const std::uint8_t> span(const std::string& s) {
@@ -119,7 +113,7 @@ TEST(XPlaneDecoder, CapturedDataSets) {
     SCOPED_TRACE(c.name);
     const Bytes b = xplaneDatagram(c.sets);
     ASSERT_EQ(b.size(), c.length);
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     std::int32_t ground = 5;
     ASSERT_TRUE(decodeXPlane(span(b), d, ground));
     checkChannels(d, c.expected, kRemovedGravity);
@@ -160,7 +154,7 @@ TEST(XPlaneDecoder, SetsAndTheirConversions) {
     SCOPED_TRACE(c.name);
     Bytes b = xplaneDatagram(c.sets);
     b.push_back(0);  // a lone record makes 41 bytes, which count as nothing
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     std::int32_t ground = -1;
     ASSERT_TRUE(decodeXPlane(span(b), d, ground));
     checkChannels(d, c.expected, kRemovedGravity);
@@ -172,7 +166,7 @@ TEST(XPlaneDecoder, RemovingGravityAfterTheAngles) {
   // Angles and accelerations in one datagram, the angles after the
   // accelerations: the split uses this datagram's angles.
   const Bytes b = xplaneDatagram({{135, {0, 10.0f, 0, 0, 0, 0, 0, 0}}, {17, {30, 0, 0, 0, 0, 0, 0, 0}}});
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   std::int32_t ground = 0;
   ASSERT_TRUE(decodeXPlane(span(b), d, ground));
   EXPECT_NEAR(d.values[longitu_gravi], kGravity * 0.5, 1e-9);
@@ -194,7 +188,7 @@ TEST(XPlaneDecoder, LengthLimits) {
                         Case{42, true, 1}, Case{76, true, 1}, Case{77, true, 9}}) {
     SCOPED_TRACE(c.length);
     const Bytes cut(full.begin(), full.begin() + static_cast<long>(c.length));
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     std::int32_t ground = 0;
     EXPECT_EQ(decodeXPlane(span(cut), d, ground), c.accepted);
     EXPECT_EQ(d.values[pitch_position], c.pitch);
@@ -227,7 +221,7 @@ std::vector<std::string> dcsFields() {
 }
 
 TEST(DcsDecoder, FullDatagram) {
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   d.gameTime = 1234.0;
   const std::string text = dcsText(dcsFields());
   ASSERT_EQ(decodeDcs(span(text), d), DcsResult::accepted);
@@ -269,7 +263,7 @@ TEST(DcsDecoder, FieldAndTerminatorCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     d.gameTime = 2.0;
     ASSERT_EQ(decodeDcs(span(c.text), d), DcsResult::accepted);
     EXPECT_NEAR(d.values[vertica_accel_g], c.vertical_g * kGravity, 1e-9);
@@ -283,7 +277,7 @@ TEST(DcsDecoder, ShortFieldZeroesItAndEveryLaterNumber) {
   std::vector<std::string> f = dcsFields();
   f[2] = "1.0";
   const std::string text = dcsText(f);
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   d.gameTime = 10.0;
   ASSERT_EQ(decodeDcs(span(text), d), DcsResult::accepted);
   EXPECT_NEAR(d.values[longitu_accel_g], 0.1 * kGravity, 1e-9);
@@ -322,7 +316,7 @@ TEST(DcsDecoder, LengthLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     EXPECT_EQ(decodeDcs(span(c.text), d), c.result);
     if (c.result == DcsResult::accepted) {
       EXPECT_NEAR(d.values[longitu_accel_g], 0.1 * kGravity, 1e-9);
@@ -356,7 +350,7 @@ const std::vector<std::string> kCondorFlying = {
 
 TEST(CondorDecoder, FlyingDatagram) {
   const std::string text = crlf(kCondorFlying);
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   CondorValues stored;
   ASSERT_TRUE(decodeCondor(span(text), stored, d));
   // Values are stored as 32-bit floats, so the tolerance of checkChannels.
@@ -378,7 +372,7 @@ TEST(CondorDecoder, FlyingDatagram) {
 
 TEST(CondorDecoder, StoredValuesSurviveDatagrams) {
   CondorValues stored;
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodeCondor(span(crlf(kCondorFlying)), stored, d));
   // The second datagram carries only pitch (with its CR) and noise.
   const std::string second = crlf({"pitch=0.1", "no equals sign here", "unknown=5", "=7",
@@ -406,7 +400,7 @@ TEST(CondorDecoder, EdgeValues) {
     SCOPED_TRACE(c.line);
     CondorValues stored;
     stored.value[c.key] = 99.0f;
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     const std::string text = std::string(c.line) + "\n" + std::string(40, ' ') + "\n";
     ASSERT_TRUE(decodeCondor(span(text), stored, d));
     EXPECT_FLOAT_EQ(stored.value[c.key], c.value);
@@ -419,14 +413,14 @@ TEST(CondorDecoder, EdgeValues) {
                             FlapCase{"flaps=-1e20", INT32_MIN}, FlapCase{"flaps=inf", INT32_MAX}}) {
     SCOPED_TRACE(c.line);
     CondorValues stored;
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     const std::string text = std::string(c.line) + "\n" + std::string(40, ' ');
     ASSERT_TRUE(decodeCondor(span(text), stored, d));
     EXPECT_EQ(stored.flaps, c.flaps);
   }
   // A HUD text longer than its buffer is cut, never overrun.
   CondorValues stored;
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   const std::string hud = "hudmessages=" + std::string(1000, 'h') + "\n";
   ASSERT_TRUE(decodeCondor(span(hud), stored, d));
   EXPECT_EQ(std::strlen(stored.hudmessages), kCondorHudCapacity);
@@ -438,7 +432,7 @@ TEST(CondorDecoder, ShortDatagramChangesNothing) {
     std::string t = text;
     t.resize(n, ' ');
     CondorValues stored;
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     EXPECT_FALSE(decodeCondor(span(t), stored, d));
     EXPECT_EQ(stored.value[ck_pitch], 0.0f);
     checkChannels(d, {});
@@ -468,7 +462,7 @@ simdouble::AircraftState flyingState() {
 }
 
 TEST(SimConnectRecordDecoder, ObjectDataChannels) {
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   std::int32_t ground = 1;
   const Bytes r = simdouble::objectDataRecord(0, flyingState());
   ASSERT_EQ(r.size(), kSimDataRecordSize);
@@ -520,7 +514,7 @@ TEST(SimConnectRecordDecoder, KindsAndSizes) {
     SCOPED_TRACE(c.name);
     // Only `size` bytes are handed over; ASan sees any read past them.
     const Bytes exact(c.record.begin(), c.record.begin() + static_cast<long>(c.size));
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     std::int32_t ground = 9;
     EXPECT_EQ(decodeSimConnectRecord(span(exact), d, ground), c.action);
     checkChannels(d, {});

@@ -13,22 +13,18 @@
 
 #include "base/game_data.h"
 #include "sources/iracing_decoder.h"
+#include "sources/testing/decoder_checks.h"
 #include "sources/testing/racing_blocks.h"
 
 namespace vr::sources {
 namespace {
 
 using namespace base;
+using testing::kMarker;
+using testing::markedData;
 using testing::SdkBlock;
 
-constexpr double kMarker = 777.0;
 constexpr double kPiLong = 3.141592653589793;
-
-GameData markedData() {
-  GameData d;
-  for (double& v : d.values) v = kMarker;
-  return d;
-}
 
 double deg(double r) { return r / kPiLong * 180.0; }
 

@@ -24,16 +24,10 @@ using namespace base;
 
 using testing::Expect;
 using testing::kMarker;
+using testing::markedDataWithTimeFrame;
 using testing::checkGravity;
 constexpr double kPiShort = 3.14159265358979;
 constexpr double kPiLong = 3.141592653589793;
-
-GameData markedData() {
-  GameData d;
-  for (double& v : d.values) v = kMarker;
-  d.timeFrame = kMarker;
-  return d;
-}
 
 // A block image of `size` zero bytes with values placed little-endian at
 // byte offsets (memcpy: the test hosts are little-endian like the games).
@@ -82,7 +76,7 @@ Image acDriving(std::int32_t packetId) {
 }
 
 TEST(AssettoCorsaDecoder, ChannelsThenTheAddingSplit) {
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   std::int32_t last = 0;
   ASSERT_TRUE(decodeAssettoCorsa(acDriving(7).span(), d, last));
   EXPECT_EQ(last, 7);
@@ -103,7 +97,7 @@ TEST(AssettoCorsaDecoder, ChannelsThenTheAddingSplit) {
 }
 
 TEST(AssettoCorsaDecoder, OnlyAMovedPacketIdIsNewData) {
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   std::int32_t last = 0;
   EXPECT_FALSE(decodeAssettoCorsa(acDriving(0).span(), d, last)) << "a fresh block's id 0";
   EXPECT_TRUE(decodeAssettoCorsa(acDriving(-5).span(), d, last));
@@ -112,7 +106,7 @@ TEST(AssettoCorsaDecoder, OnlyAMovedPacketIdIsNewData) {
   expectUnchanged(before, d);
   EXPECT_TRUE(decodeAssettoCorsa(acDriving(-4).span(), d, last));
   // A view shorter than the block is never read.
-  GameData e = markedData();
+  GameData e = markedDataWithTimeFrame();
   const GameData untouched = e;
   EXPECT_FALSE(decodeAssettoCorsa(acDriving(9).first(kAcPhysicsSize - 1), e, last));
   expectUnchanged(untouched, e);
@@ -148,7 +142,7 @@ TEST(RaceRoomDecoder, ChannelsThenTheAddingSplit) {
     b.put<double>(216 + 8 * i, 0.5 * (i + 1));  // angular acceleration
     b.put<double>(240 + 8 * i, -0.2 * (i + 1)); // angular velocity
   }
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodeRaceRoom(b.span(), d));
   checkChannels(d, {{lateral_speed, -10.0}, {vertica_speed, 11.0}, {longitu_speed, -12.0},
                     {lateral_accel, -1.0},  {vertica_accel, 2.0},  {longitu_accel, -3.0},
@@ -158,7 +152,7 @@ TEST(RaceRoomDecoder, ChannelsThenTheAddingSplit) {
                     {pitch_speed, deg(-0.2)},   {yaw_speed, deg(0.4)},
                     {roll_speed, deg(-0.6)}});
   checkGravity(d);
-  GameData e = markedData();
+  GameData e = markedDataWithTimeFrame();
   const GameData untouched = e;
   EXPECT_FALSE(decodeRaceRoom(b.first(kR3eSize - 1), e));
   expectUnchanged(untouched, e);
@@ -181,7 +175,7 @@ TEST(PCars2Decoder, ChannelsThenTheAddingSplit) {
   b.put(6920, 1.0f).put(6924, 30.0f).put(6928, -0.5f);    // velocity
   b.put(6944, 0.1f).put(6948, 0.2f).put(6952, -0.3f);     // angular velocity
   b.put(6956, 2.0f).put(6960, -4.0f).put(6964, 0.75f);    // acceleration
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodePCars2(b.span(), d));
   checkChannels(d, {{lateral_accel, 2.0},
                     {longitu_accel, -4.0},
@@ -213,7 +207,7 @@ Image truckRunning(float heading, float pitch, float roll) {
 }
 
 TEST(TruckSimDecoder, ChannelsThenTheAddingSplit) {
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodeTruckSim(truckRunning(0.25f, 0.01f, -0.02f).span(), d));
   checkChannels(d, {{speed, 22.5},
                     {rpm, 1350.0},
@@ -246,7 +240,7 @@ TEST(TruckSimDecoder, AnglesAreLimitedToTheirRanges) {
       {0.999f, 0.2f, -0.4f, 0.999f * 360.0, 0.2f * 360.0, 0.4f * 360.0},  // inside: as given
   };
   for (const Case& c : cases) {
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     ASSERT_TRUE(decodeTruckSim(truckRunning(c.heading, c.pitch, c.roll).span(), d));
     EXPECT_NEAR(d.values[yaw_position], c.yaw, 1e-4) << c.heading;
     EXPECT_NEAR(d.values[pitch_position], c.pitchDeg, 1e-4) << c.pitch;
@@ -258,7 +252,7 @@ TEST(TruckSimDecoder, AnglesAreLimitedToTheirRanges) {
 TEST(TruckSimDecoder, NothingWhileNotRunningOrShort) {
   Image stopped = truckRunning(0.5f, 0, 0);
   stopped.put<std::uint8_t>(0, 0);
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   const GameData before = d;
   EXPECT_FALSE(decodeTruckSim(stopped.span(), d));
   EXPECT_FALSE(decodeTruckSim(truckRunning(0.5f, 0, 0).first(kTruckSize - 1), d));
@@ -338,7 +332,7 @@ TEST(RFactor2Decoder, ChannelsAnglesThenTheAddingSplit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameData d = markedData();
+    GameData d = markedDataWithTimeFrame();
     double last = 0;
     ASSERT_TRUE(decodeRFactor2(rf2Block(1.5, c.q).span(), d, last));
     EXPECT_EQ(last, 1.5);
@@ -359,7 +353,7 @@ TEST(RFactor2Decoder, ChannelsAnglesThenTheAddingSplit) {
 TEST(RFactor2Decoder, OnlyALargerTimeStampIsNewData) {
   const Quat id{1, 0, 0, 0};
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  GameData d = markedData();
+  GameData d = markedDataWithTimeFrame();
   double last = 0;
   EXPECT_FALSE(decodeRFactor2(rf2Block(0.0, id).span(), d, last)) << "not above the start";
   EXPECT_TRUE(decodeRFactor2(rf2Block(2.0, id).span(), d, last));

@@ -28,13 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 using testing::Expect;
 using testing::kMarker;
+using testing::markedData;
 constexpr double kDeg = 180.0 / 3.14159265358979;
-
-GameData markedData() {
-  GameData d;
-  for (double& v : d.values) v = kMarker;
-  return d;
-}
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 

@@ -23,6 +23,14 @@ inline base::GameData markedData() {
   return d;
 }
 
+// The same with the time frame marked too, for the decoders that must leave
+// it to their reader.
+inline base::GameData markedDataWithTimeFrame() {
+  base::GameData d = markedData();
+  d.timeFrame = kMarker;
+  return d;
+}
+
 struct Expect {
   int slot;
   double value;
