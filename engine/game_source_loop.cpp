@@ -1,5 +1,6 @@
 #include "engine/motion_engine.h"
 #include "platform/clock.h"
+#include "sources/simconnect_binding.h"
 
 // The game-source thread: finds a game, opens its source, then ticks every
 // 2 ms: read, hold non-finite telemetry, watch for stale or frozen
@@ -75,6 +76,12 @@ void gameSourceLoop(MotionEngine& e) {
   platform::raiseProcessPriority();
   platform::raiseThreadPriority();
   e.loopStopwatch.precise = 1;
+  // The SimConnect library, which detection loads once per process anyway,
+  // is loaded first, so that the exit stop armed next runs before its
+  // static destructors: a process exiting with the loop running must not
+  // tear the library down under a probe.
+  (void)sources::processSimConnect().load();
+  e.armExitStop();
   dropGameSource(e);
   e.gameSources.clearAllFlags();
   e.loopStopwatch.lap();

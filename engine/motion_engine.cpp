@@ -4,6 +4,22 @@
 
 namespace vr::engine {
 
+namespace {
+
+// The engine whose loop a process exit must stop first; cleared by that
+// engine's destructor, so the handler never reaches a destroyed one.
+std::atomic<MotionEngine*> gExitStopEngine{nullptr};
+
+// Destroyed on the exiting thread, before the static destructors registered
+// ahead of it (the engine's among them).
+struct ExitStop {
+  ~ExitStop() {
+    if (MotionEngine* e = gExitStopEngine.exchange(nullptr)) e->stopLeavingLibraryLoaded();
+  }
+};
+
+}  // namespace
+
 MotionEngine& MotionEngine::instance() {
   // A function-local static: built exactly once even when several host
   // threads arrive together (the others wait), and if a member's
@@ -23,9 +39,29 @@ MotionEngine::~MotionEngine() {
   // does, but its reference is left alone: letting go of the last one here
   // would unmap the code of this very destructor (SIGSEGV at exit on Linux
   // for a host that unloaded without stopping).
+  MotionEngine* self = this;
+  gExitStopEngine.compare_exchange_strong(self, nullptr);
+  stopLeavingLibraryLoaded();
+}
+
+void MotionEngine::stopLeavingLibraryLoaded() {
   loopRunning = false;
   std::lock_guard<std::mutex> lock(lifecycleLock_);
   if (loopThread.joinable() && !loopThread.isCurrent()) loopThread.joinLeavingLibraryLoaded();
+}
+
+void MotionEngine::armExitStop() {
+  gExitStopEngine.store(this);
+  // Exit handlers run in the reverse order of their registration, so this
+  // one runs before the static destructors of everything loaded so far (the
+  // engine's own, the SimConnect library's); the process exit otherwise runs
+  // those while the loop still calls into them.
+  // A static object's destructor rather than std::atexit: it is tied to this
+  // library, so an unload that really unmaps it (after a stop) runs or drops
+  // it with the library's other destructors and never leaves a handler
+  // pointing into unmapped code.
+  static const ExitStop stop;
+  (void)stop;
 }
 
 bool MotionEngine::startGamesourceThread() {

@@ -50,6 +50,13 @@ class MotionEngine {
   // engine is then left so that a later start tries again.
   bool startGamesourceThread();
   void stopGamesourceThread();
+  // The stop for the process exit (and the destructor): the loop is stopped
+  // and joined, but the reference it holds on the library is left alone.
+  void stopLeavingLibraryLoaded();
+  // Game-source thread, once as the loop starts: from then on a process
+  // exit stops this loop before the static destructors of the libraries
+  // loaded so far (the SimConnect library) run under it.
+  void armExitStop();
   void setTimerPrecision(int precision);
   void setMotionsystemready(int ready);
 
