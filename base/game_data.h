@@ -23,6 +23,41 @@ struct GameData {
   double groundCues[kAxes] = {};
 };
 
+// The cue axes, named after what each one moves. Their numbers index every
+// per-axis array: airCues, groundCues, cueOutput, fadeSnapshot, the filter
+// slots and axis switches of both profiles, the input and rig limits; the
+// host passes the same numbers to the exports that take an axis.
+enum class Axis : int {
+  // The rig's six degrees of freedom, evaluated in both profiles.
+  sway = 0, surge, heave, yaw, roll, pitch,
+  // Evaluated in both profiles too; summed into roll and pitch.
+  lateralTilt,       // lateral force tilted into roll
+  longitudinalTilt,  // longitudinal force tilted into pitch
+  rollAttitude,      // the vehicle's roll angle into roll
+  pitchAttitude,     // the vehicle's pitch angle into pitch
+  // Air profile only from here on.
+  belt,  // the belt tensioner, fed by the belt sum of the four below
+  beltSurge, beltHeave, beltRoll, beltPitch,
+  // Effect layers added to the six rig axes; their input is always 0.
+  swayEffect, surgeEffect, heaveEffect, yawEffect, rollEffect, pitchEffect,
+  wind,    // the fans
+  unused,  // never evaluated; its entries stay 0
+};
+static_assert(static_cast<int>(Axis::unused) == kAxes - 1);
+
+// An axis as the index of the per-axis arrays.
+constexpr int axisIndex(Axis a) { return static_cast<int>(a); }
+
+// A per-axis array (a plain double[kAxes] where the exports hand out its
+// address) indexed by Axis.
+template <class T>
+struct ByAxis {
+  T* items;
+  constexpr T& operator[](Axis a) const { return items[axisIndex(a)]; }
+};
+template <class T>
+ByAxis(T*) -> ByAxis<T>;
+
 // Channel k (1..41) is named by entry k - 1. Entries 41..43 point at empty
 // texts, never null, so a host may take the length of any entry.
 extern const char* const channelNames[kChannelNames];

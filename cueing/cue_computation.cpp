@@ -21,31 +21,35 @@ double held(double v, double& last) {
 
 }  // namespace
 
+using base::Axis;
+using base::axisIndex;
+
 const AxisEntry kAxisTable[base::kAxes - 1] = {
-    {0, ch::lateral_accel_g, true},   // sway
-    {1, ch::longitu_accel_g, true},   // surge
-    {2, ch::vertica_accel_g, true},   // heave
-    {3, ch::yaw_speed, true},         // yaw
-    {4, ch::roll_speed, true},        // roll
-    {5, ch::pitch_speed, true},       // pitch
-    {6, ch::lateral_accel_g, true},   // lateral force tilted into roll
-    {7, ch::longitu_accel_g, true},   // longitudinal force tilted into pitch
-    {8, ch::roll_position, false},    // roll attitude
-    {9, ch::pitch_position, false},   // pitch attitude
-    {10, base::kBeltSumSlot, false},  // belt tensioner, fed by this tick's belt sum
-    {11, ch::longitu_accel_g, false},  // belt components
-    {12, ch::vertica_accel_g, false},
-    {13, ch::roll_speed, false},
-    {14, ch::pitch_speed, false},
-    // Effect layers on rig axes 0-5: slot 0 is always 0, so only generating
-    // filters (SINUS, NOISE, SETVALUE, ADD) produce anything here.
-    {15, 0, false},
-    {16, 0, false},
-    {17, 0, false},
-    {18, 0, false},
-    {19, 0, false},
-    {20, 0, false},
-    {21, ch::speed, false},  // wind
+    {axisIndex(Axis::sway), ch::lateral_accel_g, true},
+    {axisIndex(Axis::surge), ch::longitu_accel_g, true},
+    {axisIndex(Axis::heave), ch::vertica_accel_g, true},
+    {axisIndex(Axis::yaw), ch::yaw_speed, true},
+    {axisIndex(Axis::roll), ch::roll_speed, true},
+    {axisIndex(Axis::pitch), ch::pitch_speed, true},
+    {axisIndex(Axis::lateralTilt), ch::lateral_accel_g, true},
+    {axisIndex(Axis::longitudinalTilt), ch::longitu_accel_g, true},
+    {axisIndex(Axis::rollAttitude), ch::roll_position, false},
+    {axisIndex(Axis::pitchAttitude), ch::pitch_position, false},
+    // Fed by this tick's belt sum.
+    {axisIndex(Axis::belt), base::kBeltSumSlot, false},
+    {axisIndex(Axis::beltSurge), ch::longitu_accel_g, false},
+    {axisIndex(Axis::beltHeave), ch::vertica_accel_g, false},
+    {axisIndex(Axis::beltRoll), ch::roll_speed, false},
+    {axisIndex(Axis::beltPitch), ch::pitch_speed, false},
+    // Slot 0 is always 0, so only generating filters (SINUS, NOISE,
+    // SETVALUE, ADD) produce anything on the effect layers.
+    {axisIndex(Axis::swayEffect), 0, false},
+    {axisIndex(Axis::surgeEffect), 0, false},
+    {axisIndex(Axis::heaveEffect), 0, false},
+    {axisIndex(Axis::yawEffect), 0, false},
+    {axisIndex(Axis::rollEffect), 0, false},
+    {axisIndex(Axis::pitchEffect), 0, false},
+    {axisIndex(Axis::wind), ch::speed, false},
 };
 
 double getActivedof(const CueContext& ctx, const MotionProfile& profile, const AxisEntry& entry,
@@ -71,44 +75,60 @@ double getActivedof(const CueContext& ctx, const MotionProfile& profile, const A
 }
 
 void computeCues(CueContext& ctx) {
+  using enum Axis;
   base::GameData& d = ctx.data;
   const MotionProfile& air = ctx.profiles.air;
   const MotionProfile& ground = ctx.profiles.ground;
-  double* A = d.airCues;
-  double* G = d.groundCues;
+  const base::ByAxis A{d.airCues};
+  const base::ByAxis G{d.groundCues};
   CueHold& h = ctx.hold;
+  const base::ByAxis heldAir{h.air};
+  const base::ByAxis heldGround{h.ground};
+  // One axis of one profile, held at its last finite cue.
+  const auto cue = [&](const MotionProfile& p, Axis a, double scale, const base::ByAxis<double>& last) {
+    return held(getActivedof(ctx, p, kAxisTable[axisIndex(a)], scale), last[a]);
+  };
 
-  // Belt group first: axis 10 reads the belt sum of this very tick. Only
-  // profile 0's mix entries 1, 2, 4 and 5 count.
-  for (unsigned a = 11; a <= 14; ++a) A[a] = held(getActivedof(ctx, air, kAxisTable[a], 1.0), h.air[a]);
+  // Belt group first: the belt axis reads the belt sum of this very tick.
+  // Only profile 0's mix entries 1, 2, 4 and 5 count.
+  for (Axis a : {beltSurge, beltHeave, beltRoll, beltPitch}) A[a] = cue(air, a, 1.0, heldAir);
   const auto& mix = air.beltMix;
-  double beltSum = A[11] * mix[1].load(std::memory_order_relaxed) +
-                   A[12] * mix[2].load(std::memory_order_relaxed) +
-                   A[13] * mix[4].load(std::memory_order_relaxed) +
-                   A[14] * mix[5].load(std::memory_order_relaxed);
+  double beltSum = A[beltSurge] * mix[1].load(std::memory_order_relaxed) +
+                   A[beltHeave] * mix[2].load(std::memory_order_relaxed) +
+                   A[beltRoll] * mix[4].load(std::memory_order_relaxed) +
+                   A[beltPitch] * mix[5].load(std::memory_order_relaxed);
   // Finite cues times a NaN or infinite mix weight set by the host: the slot
   // is exported and recorded like the channels, so it is held too.
   d.values[base::kBeltSumSlot] = held(beltSum, h.beltSum);
-  A[10] = held(getActivedof(ctx, air, kAxisTable[10], 1.0), h.air[10]);
+  A[belt] = cue(air, belt, 1.0, heldAir);
 
-  A[21] = held(getActivedof(ctx, air, kAxisTable[21], 1.0), h.air[21]);
-  for (unsigned a = 15; a <= 20; ++a) A[a] = held(getActivedof(ctx, air, kAxisTable[a], 1.0), h.air[a]);
+  A[wind] = cue(air, wind, 1.0, heldAir);
+  for (Axis a : {swayEffect, surgeEffect, heaveEffect, yawEffect, rollEffect, pitchEffect})
+    A[a] = cue(air, a, 1.0, heldAir);
 
+  // The axes of both profiles: the six rig axes, the tilts and attitudes.
+  constexpr Axis kBothProfiles[] = {sway, surge, heave, yaw, roll, pitch,
+                                    lateralTilt, longitudinalTilt, rollAttitude, pitchAttitude};
   const double airWeight = ctx.transition.airWeight.load(std::memory_order_relaxed);
   const double groundWeight = ctx.transition.groundWeight.load(std::memory_order_relaxed);
-  for (unsigned a = 0; a <= 9; ++a) A[a] = held(getActivedof(ctx, air, kAxisTable[a], airWeight), h.air[a]);
-  for (unsigned a = 0; a <= 9; ++a)
-    G[a] = held(getActivedof(ctx, ground, kAxisTable[a], groundWeight), h.ground[a]);
+  for (Axis a : kBothProfiles) A[a] = cue(air, a, airWeight, heldAir);
+  for (Axis a : kBothProfiles) G[a] = cue(ground, a, groundWeight, heldGround);
 
-  double* out = d.cueOutput;
-  for (int i = 0; i < 4; ++i) out[i] = A[15 + i] + A[i] + G[i];
-  out[4] = (A[6] + G[6]) + A[4] + (A[8] + G[8]) + A[19] + G[4];
-  out[5] = (A[7] + G[7]) + A[5] + (A[9] + G[9]) + A[20] + G[5];
-  for (int i = 6; i <= 9; ++i) out[i] = A[i] + G[i];
-  out[10] = A[10];
-  out[21] = A[21];
+  const base::ByAxis out{d.cueOutput};
+  out[sway] = A[swayEffect] + A[sway] + G[sway];
+  out[surge] = A[surgeEffect] + A[surge] + G[surge];
+  out[heave] = A[heaveEffect] + A[heave] + G[heave];
+  out[yaw] = A[yawEffect] + A[yaw] + G[yaw];
+  out[roll] = (A[lateralTilt] + G[lateralTilt]) + A[roll] + (A[rollAttitude] + G[rollAttitude]) +
+              A[rollEffect] + G[roll];
+  out[pitch] = (A[longitudinalTilt] + G[longitudinalTilt]) + A[pitch] +
+               (A[pitchAttitude] + G[pitchAttitude]) + A[pitchEffect] + G[pitch];
+  // The tilt and attitude terms once more on their own entries.
+  for (Axis a : {lateralTilt, longitudinalTilt, rollAttitude, pitchAttitude}) out[a] = A[a] + G[a];
+  out[belt] = A[belt];
+  out[wind] = A[wind];
   // Sums of finite cues can still overflow to an infinity.
-  for (int i = 0; i < base::kAxes; ++i) out[i] = held(out[i], h.output[i]);
+  for (int i = 0; i < base::kAxes; ++i) d.cueOutput[i] = held(d.cueOutput[i], h.output[i]);
 }
 
 void runCueTick(CueContext& ctx, int requestedProfile) {

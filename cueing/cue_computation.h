@@ -57,7 +57,8 @@ struct AxisEntry {
   bool clamped;
 };
 
-// The axis table, indexed by axis 0-21 (axis 22 is not evaluated).
+// The axis table, indexed by axis from sway to wind (Axis::unused is not
+// evaluated).
 extern const AxisEntry kAxisTable[base::kAxes - 1];
 
 // One axis of one profile: 0 when the axis is switched off, NaN when its

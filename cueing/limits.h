@@ -19,8 +19,8 @@ struct DofLimit {
 
 using DofLimitTable = std::array<DofLimit, base::kAxes>;
 
-// Axes whose input is clamped by the input limits.
-inline constexpr unsigned kClampedAxes = 8;
+// Axes whose input is clamped by the input limits: sway to longitudinalTilt.
+inline constexpr unsigned kClampedAxes = base::axisIndex(base::Axis::longitudinalTilt) + 1;
 
 // Host threads. Axes 0-7 only; every other axis is ignored (its input is never
 // clamped, so storing it would change nothing).

@@ -19,11 +19,13 @@
 #include <mutex>
 #include <string>
 
+#include "base/game_data.h"
 #include "platform/shared_memory.h"
 
 namespace vr::cueing {
 
-inline constexpr int kRigPoseAxes = 6;
+// The pose holds the rig axes sway to pitch.
+inline constexpr int kRigPoseAxes = base::axisIndex(base::Axis::pitch) + 1;
 
 struct RigPose {
   platform::SharedMemory rigPoseMapping;  // the mapping and its view; guarded by viewLock

@@ -8,11 +8,14 @@ namespace vr::cueing {
 void recordSnapshots(SnapshotContext& ctx) {
   const base::GameData& d = ctx.data;
 
-  // The faded outputs, except 11-20, which have no output entry of their
-  // own: the belt components and effect layers appear as their AIR cues.
+  // The faded outputs, except the belt components and effect layers
+  // (beltSurge to pitchEffect), which have no output entry of their own and
+  // appear as their AIR cues.
+  constexpr int kFirstAirOnly = base::axisIndex(base::Axis::beltSurge);
+  constexpr int kLastAirOnly = base::axisIndex(base::Axis::pitchEffect);
   CalculationSnapshot calc;
   for (int j = 0; j < base::kAxes; ++j) {
-    calc.v[j] = (j >= 11 && j <= 20) ? d.airCues[j] : d.cueOutput[j];
+    calc.v[j] = (j >= kFirstAirOnly && j <= kLastAirOnly) ? d.airCues[j] : d.cueOutput[j];
   }
   ctx.positionSnapshot = calc;  // live record the host peeks at, no lock
   {

@@ -78,8 +78,9 @@ void MotionEngine::sendControllerFrame() {
   (void)link::sendMessage(link::processLinkState(), controllerFrame,
                           static_cast<std::int32_t>(sizeof controllerFrame));
   cueing::writeRigPose(rigPose, motionCancelActive, driven);
-  // Profile 0's axis-21 switch gates the wind, whichever profile is active.
-  wind::updateWindOutput(windOutput, gameSources.data.cueOutput[link::kFrameWindAxis], profileAir.activeAxes[21]);
+  // Profile 0's wind switch gates the wind, whichever profile is active.
+  constexpr int kWind = base::axisIndex(base::Axis::wind);
+  wind::updateWindOutput(windOutput, gameSources.data.cueOutput[kWind], profileAir.activeAxes[kWind]);
 }
 
 // The loop's reset, game-source thread: the block is there for a

@@ -41,8 +41,8 @@ void buildControllerFrame(const double* cueOutput, const RigAxisLimit* rigLimits
   frame[1] = 0xFC;
   for (int i = 0; i < kFrameRigAxes; ++i)
     putFloatLe(frame + 2 + 4 * i, limitRigAxis(cueOutput[i], rigLimits[i].min, rigLimits[i].max));
-  putU32Be(frame + 26, frameCount(cueOutput[kFrameBeltAxis]));
-  putU32Be(frame + 30, frameCount(cueOutput[kFrameWindAxis]));
+  putU32Be(frame + 26, frameCount(cueOutput[base::axisIndex(base::Axis::belt)]));
+  putU32Be(frame + 30, frameCount(cueOutput[base::axisIndex(base::Axis::wind)]));
   frame[34] = 0x0A;
   frame[35] = 0x0D;
 }

@@ -9,14 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/game_data.h"
+
 namespace vr::link {
 
 inline constexpr std::size_t kControllerFrameSize = 36;
-inline constexpr int kFrameRigAxes = 6;
-inline constexpr int kFrameBeltAxis = 10;
-inline constexpr int kFrameWindAxis = 21;
-// cueOutput holds this many values (axes 0-22).
-inline constexpr int kFrameCueCount = 23;
+// The rig axes sway to pitch, then the belt and wind fields.
+inline constexpr int kFrameRigAxes = base::axisIndex(base::Axis::pitch) + 1;
+// cueOutput holds one value per axis.
+inline constexpr int kFrameCueCount = base::kAxes;
 
 // The (minimum, maximum) pair of one rig axis, as the tick read it.
 struct RigAxisLimit {

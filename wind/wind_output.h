@@ -1,6 +1,6 @@
 #pragma once
-// The engine's per-tick wind value: cueOutput[21] as one fan byte for its
-// WindSerial. Called by the game-source thread at the end of each output
+// The engine's per-tick wind value: the wind axis's output as one fan byte
+// for its WindSerial. Called by the game-source thread at the end of each output
 // tick; never blocks on the port, never allocates once started.
 #include <cstdint>
 #include <string>
