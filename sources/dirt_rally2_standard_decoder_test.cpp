@@ -27,7 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::markedData;
 namespace off = dr2_standard;
 
-constexpr double kDegPerRad = 180.0 / 3.14159265358979;
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 
@@ -103,7 +103,7 @@ TEST(DirtRally2StandardDecoder, LoggedStageMatchesTheLoggedValues) {
 
     // Heading of the forward axis in the world's ground plane; the yaw
     // rate is its step over the clock's step (none yet for the first).
-    const double heading = -std::atan2(forward.x, forward.z) * kDegPerRad;
+    const double heading = -std::atan2(forward.x, forward.z) * kRadToDeg;
     EXPECT_NEAR(d.values[yaw_position], heading, 1e-6);
     if (k == 0) {
       EXPECT_EQ(d.values[yaw_speed], 0.0);
@@ -155,7 +155,7 @@ TEST(DirtRally2StandardDecoder, StandingCarFeelsOnlyGravity) {
   for (int s : {lateral_accel, longitu_accel, vertica_accel, lateral_speed, longitu_speed,
                 vertica_speed, yaw_speed, roll_speed, pitch_speed})
     EXPECT_NEAR(d.values[s], 0.0, 0.11) << channelNames[s - 1];
-  EXPECT_LT(std::fabs(f(off::kGForceLongitudinal)), 0.05 * std::fabs(std::sin(d.values[pitch_position] / kDegPerRad)));
+  EXPECT_LT(std::fabs(f(off::kGForceLongitudinal)), 0.05 * std::fabs(std::sin(d.values[pitch_position] / kRadToDeg)));
   EXPECT_NEAR(d.values[vertica_accel_g], kGravity, 0.02);
   EXPECT_NEAR(d.values[rpm], 1151.9, 0.1);  // idle
   EXPECT_NEAR(d.gameTime, 23.186, 1e-3);
@@ -165,7 +165,7 @@ TEST(DirtRally2StandardDecoder, StandingCarFeelsOnlyGravity) {
 // `climb` m/s.
 Bytes levelDatagram(double yawDeg, double climb = 0) {
   Bytes b(kDirtRally2StandardLength, 0);
-  const double psi = -yawDeg / kDegPerRad;
+  const double psi = -yawDeg / kRadToDeg;
   // forward (sin psi, 0, cos psi); lateral chosen so lateral x forward = +y
   putF32(b, off::kPitchVector, std::sin(psi));
   putF32(b, off::kPitchVector + 8, std::cos(psi));

@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::jsonNumbers;
 using testing::markedData;
 
-constexpr double kDegPerRad = 180.0 / 3.14159265358979;
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 
@@ -54,9 +54,9 @@ TEST(F1_25Decoder, MotionPacketKeepsTheLayoutOfTheOlderGames) {
                                {{lateral_accel, -kGravity * car("m_gForceLateral")},
                                 {longitu_accel, kGravity * car("m_gForceLongitudinal")},
                                 {vertica_accel, -kGravity * car("m_gForceVertical")},
-                                {yaw_position, car("m_yaw") * kDegPerRad},
-                                {pitch_position, car("m_pitch") * kDegPerRad},
-                                {roll_position, car("m_roll") * kDegPerRad}},
+                                {yaw_position, car("m_yaw") * kRadToDeg},
+                                {pitch_position, car("m_pitch") * kRadToDeg},
+                                {roll_position, car("m_roll") * kRadToDeg}},
                                {}, 1e-6);
 }
 
@@ -70,9 +70,9 @@ TEST(F1_25Decoder, ExtendedMotionOf273BytesGivesTheAngularVelocityAtTheOldOffset
   GameData d = markedData();
   ASSERT_TRUE(applyF1(span(b), d));
   testing::checkChannelsWithin(d,
-                               {{roll_speed, -value("m_angularVelocityX") * kDegPerRad},
-                                {pitch_speed, -value("m_angularVelocityY") * kDegPerRad},
-                                {yaw_speed, -value("m_angularVelocityZ") * kDegPerRad}},
+                               {{roll_speed, -value("m_angularVelocityX") * kRadToDeg},
+                                {pitch_speed, -value("m_angularVelocityY") * kRadToDeg},
+                                {yaw_speed, -value("m_angularVelocityZ") * kRadToDeg}},
                                {}, 1e-6);
 }
 

@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::Expect;
 using testing::markedData;
 
-constexpr double kDegPerRad = 180.0 / 3.14159265358979;
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 
@@ -63,9 +63,9 @@ TEST(ForzaDecoder, SledFieldsGoToTheCarFrameChannels) {
       {{lateral_accel, 2.5}, {vertica_accel, -0.75}, {longitu_accel, 4.25},
        {lateral_speed, 1.5}, {vertica_speed, -0.25}, {longitu_speed, 30},
        // about x (pitch) nose down is positive in the game: negated
-       {pitch_speed, -f(0.05f) * kDegPerRad}, {yaw_speed, f(-0.4f) * kDegPerRad},
-       {roll_speed, f(0.12f) * kDegPerRad}, {yaw_position, f(1.2f) * kDegPerRad},
-       {pitch_position, -f(0.03f) * kDegPerRad}, {roll_position, f(-0.06f) * kDegPerRad},
+       {pitch_speed, -f(0.05f) * kRadToDeg}, {yaw_speed, f(-0.4f) * kRadToDeg},
+       {roll_speed, f(0.12f) * kRadToDeg}, {yaw_position, f(1.2f) * kRadToDeg},
+       {pitch_position, -f(0.03f) * kRadToDeg}, {roll_position, f(-0.06f) * kRadToDeg},
        {rpm, 5400.5}, {speed, std::sqrt(1.5 * 1.5 + 0.25 * 0.25 + 30.0 * 30.0)}},
       kAddedGravity, 1e-9);
   testing::checkGravity(d);
@@ -122,7 +122,7 @@ TEST(ForzaDecoder, ACarAtRestFeelsGravityLikeAnAccelerometerInTheSeat) {
     float pitchRad, rollRad;
     double longitudinal, lateral, vertical;  // *_accel_g expected
   };
-  const double th = 10 / kDegPerRad;
+  const double th = 10 / kRadToDeg;
   const Case cases[] = {
       {"level", 0, 0, 0, 0, kGravity},
       {"climbing 10 deg", static_cast<float>(-th), 0, kGravity * std::sin(th), 0,

@@ -12,7 +12,7 @@ namespace {
 
 using namespace base;
 
-constexpr double kDegPerRad = 57.29577951308232;
+constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kMaxStep = 0.7853981633974483;  // 45 degrees between two frames
 constexpr double kMinStep = 0.00001;
 constexpr double kAssumedFrame = 0.01;  // s; the rotation is taken as 10 ms
@@ -119,16 +119,16 @@ bool decodeNl2Reply(std::span<const std::uint8_t> r, Nl2Motion& m, GameData& dat
   // Float rounding can carry a unit quaternion's asin argument just past 1
   // near the vertical; held to the range it stays a number.
   const double sinRoll = std::clamp(2.0 * (q.w * q.z + q.x * q.y), -1.0, 1.0);
-  v[roll_position] = kDegPerRad * std::asin(sinRoll);
+  v[roll_position] = kRadToDeg * std::asin(sinRoll);
   v[pitch_position] =
-      kDegPerRad * std::atan2(2.0 * (q.x * q.w - q.y * q.z), 1.0 - 2.0 * (q.x * q.x + q.z * q.z));
+      kRadToDeg * std::atan2(2.0 * (q.x * q.w - q.y * q.z), 1.0 - 2.0 * (q.x * q.x + q.z * q.z));
   v[yaw_position] =
-      kDegPerRad * std::atan2(2.0 * (q.y * q.w - q.z * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
+      kRadToDeg * std::atan2(2.0 * (q.y * q.w - q.z * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
 
   updateRates(m.previous, q, m, v);
-  v[roll_speed] = kDegPerRad * m.rate[0];
-  v[pitch_speed] = kDegPerRad * m.rate[1];
-  v[yaw_speed] = kDegPerRad * m.rate[2];
+  v[roll_speed] = kRadToDeg * m.rate[0];
+  v[pitch_speed] = kRadToDeg * m.rate[1];
+  v[yaw_speed] = kRadToDeg * m.rate[2];
   m.previous = q;
 
   v[lateral_accel_g] = -kGravity * beF32(r, 73);

@@ -20,7 +20,7 @@ namespace {
 using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kDeg = 57.29577951308232;
+constexpr double kRadToDeg = 57.29577951308232;
 
 struct Fields {
   std::int32_t state = 1;
@@ -152,7 +152,7 @@ TEST(NoLimits2Decoder, SteadyRotationSettlesAtTheFiltersFixedPoint) {
     for (int k = 0; k < 400; ++k) ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * k, k + 1)), m, d));
     EXPECT_NEAR(d.values[fr_lft_susp_pos], 0.01, 1e-5);
     EXPECT_NEAR(m.rate[axis], settled, 1e-3);
-    EXPECT_NEAR(d.values[channel[axis]], settled * kDeg, 0.06);  // about 56.1 deg/s
+    EXPECT_NEAR(d.values[channel[axis]], settled * kRadToDeg, 0.06);  // about 56.1 deg/s
     for (int other = 0; other < 3; ++other)
       if (other != axis) {
         EXPECT_NEAR(m.rate[other], 0.0, 1e-3);
@@ -280,7 +280,7 @@ TEST(NoLimits2Decoder, RecordedRideLiftHillShowsOnlyGravity) {
       EXPECT_NEAR(d.values[longitu_accel], 0.0, 0.2);
       EXPECT_NEAR(d.values[vertica_accel], 0.0, 0.2);
       EXPECT_NEAR(d.values[pitch_position], 28.04, 0.05);
-      EXPECT_NEAR(d.values[longitu_gravi], kGravity * std::sin(28.04 / kDeg), 0.01);
+      EXPECT_NEAR(d.values[longitu_gravi], kGravity * std::sin(28.04 / kRadToDeg), 0.01);
     }
   }
   EXPECT_EQ(rows, 1438);

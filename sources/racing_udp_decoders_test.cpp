@@ -29,7 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::Expect;
 using testing::kMarker;
 using testing::markedData;
-constexpr double kDeg = 180.0 / 3.14159265358979;
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 
@@ -80,11 +80,11 @@ TEST(DirtRally2Decoder, NinetySixByteDatagramSetsEveryNamedChannel) {
   checkChannels(d,
                 {{lateral_accel, -kGravity * 0.5f}, {longitu_accel, kGravity * -1.25f},
                  {vertica_accel, kGravity * 0.75f}, {lateral_speed, 0}, {longitu_speed, 0},
-                 {vertica_speed, 0}, {pitch_position, 0.1f * kDeg}, {pitch_speed, 0.2f * kDeg},
-                 {pitch_accel, 0.3f * kDeg}, {roll_position, -0.15f * kDeg},
-                 {roll_speed, 0.25f * kDeg}, {roll_accel, -0.35f * kDeg},
+                 {vertica_speed, 0}, {pitch_position, 0.1f * kRadToDeg}, {pitch_speed, 0.2f * kRadToDeg},
+                 {pitch_accel, 0.3f * kRadToDeg}, {roll_position, -0.15f * kRadToDeg},
+                 {roll_speed, 0.25f * kRadToDeg}, {roll_accel, -0.35f * kRadToDeg},
                  {yaw_position, -90.0},  // yaw 0 rad
-                 {yaw_speed, 1.5f * kDeg}, {yaw_accel, -2.5f * kDeg}},
+                 {yaw_speed, 1.5f * kRadToDeg}, {yaw_accel, -2.5f * kRadToDeg}},
                 kAddedGravity);
   testing::checkGravity(d);
   EXPECT_DOUBLE_EQ(d.gameTimeStep, -1500.0);
@@ -122,11 +122,11 @@ TEST(DirtRally2Decoder, LoggedPacketsOnlyTheNinetySixByteKindIsDecoded) {
     checkChannels(d,
                   {{lateral_accel, -kGravity * posZ[k]}, {longitu_accel, kGravity * speedMs[k]},
                    {vertica_accel, kGravity * velX[k]}, {lateral_speed, 0}, {longitu_speed, 0},
-                   {vertica_speed, 0}, {pitch_position, rollY[k] * kDeg},
-                   {pitch_speed, rollZ[k] * kDeg}, {pitch_accel, pitchX[k] * kDeg},
-                   {roll_position, pitchY[k] * kDeg}, {roll_speed, pitchZ[k] * kDeg},
-                   {roll_accel, suspRl[k] * kDeg}, {yaw_position, velRl[k] * kDeg - 90},
-                   {yaw_speed, velRr[k] * kDeg}, {yaw_accel, velFl[k] * kDeg}},
+                   {vertica_speed, 0}, {pitch_position, rollY[k] * kRadToDeg},
+                   {pitch_speed, rollZ[k] * kRadToDeg}, {pitch_accel, pitchX[k] * kRadToDeg},
+                   {roll_position, pitchY[k] * kRadToDeg}, {roll_speed, pitchZ[k] * kRadToDeg},
+                   {roll_accel, suspRl[k] * kRadToDeg}, {yaw_position, velRl[k] * kRadToDeg - 90},
+                   {yaw_speed, velRr[k] * kRadToDeg}, {yaw_accel, velFl[k] * kRadToDeg}},
                   kAddedGravity);
     testing::checkGravity(d);
   }
@@ -150,9 +150,9 @@ TEST(F1Decoder, RecordedMotionPacketsGiveThePlayersCarAsParsedByItsPublisher) {
                   {{lateral_accel, -kGravity * car("m_gForceLateral")},
                    {longitu_accel, kGravity * car("m_gForceLongitudinal")},
                    {vertica_accel, -kGravity * car("m_gForceVertical")},
-                   {yaw_position, car("m_yaw") * kDeg},
-                   {pitch_position, car("m_pitch") * kDeg},
-                   {roll_position, car("m_roll") * kDeg}},
+                   {yaw_position, car("m_yaw") * kRadToDeg},
+                   {pitch_position, car("m_pitch") * kRadToDeg},
+                   {roll_position, car("m_roll") * kRadToDeg}},
                   kAddedGravity);
     testing::checkGravity(d);
   }
@@ -184,9 +184,9 @@ TEST(F1Decoder, RecordedExtendedMotionPacketsGiveTheNegatedAngularVelocity) {
     const auto value = [&](const char* key) { return jsonNumbers(json, key).at(0); };
     GameData d = markedData();
     ASSERT_TRUE(applyF1(span(b), d));
-    checkChannels(d, {{roll_speed, -value("m_angularVelocityX") * kDeg},
-                      {pitch_speed, -value("m_angularVelocityY") * kDeg},
-                      {yaw_speed, -value("m_angularVelocityZ") * kDeg}});
+    checkChannels(d, {{roll_speed, -value("m_angularVelocityX") * kRadToDeg},
+                      {pitch_speed, -value("m_angularVelocityY") * kRadToDeg},
+                      {yaw_speed, -value("m_angularVelocityZ") * kRadToDeg}});
   }
   for (const char* name : {"2023-13.bin", "2024-13.bin"}) {
     SCOPED_TRACE(name);
@@ -236,7 +236,7 @@ TEST(F1Decoder, PlayerIndexSelectsTheRecordAndAnythingElseChangesNothing) {
     EXPECT_EQ(applyF1(span(c.packet), d), c.applied);
     if (c.applied) {
       checkChannels(d, {{lateral_accel, 0}, {longitu_accel, 0}, {vertica_accel, 0},
-                        {yaw_position, static_cast<float>(c.yawCar / 100.0) * kDeg},
+                        {yaw_position, static_cast<float>(c.yawCar / 100.0) * kRadToDeg},
                         {pitch_position, 0}, {roll_position, 0}});
     } else {
       checkChannels(d, {});
@@ -250,7 +250,7 @@ TEST(F1Decoder, PlayerIndexSelectsTheRecordAndAnythingElseChangesNothing) {
 // reader reports it) with pitch and roll 0; B and C are given unnormalised.
 Bytes wrcDatagram(double yawDeg, std::size_t length = kWrcMinLength) {
   Bytes b(length, 0);
-  const double psi = -yawDeg / kDeg;  // yaw_position is the negated angle
+  const double psi = -yawDeg / kRadToDeg;  // yaw_position is the negated angle
   const float vel[6] = {1.5f, 20.0f, -0.5f, 3.0f, -2.0f, 0.25f};
   for (int i = 0; i < 6; ++i) putF32(b, 61 + 4 * i, vel[i]);
   const float vectors[9] = {static_cast<float>(2 * std::sin(psi)), static_cast<float>(2 * std::cos(psi)), 0,
@@ -323,11 +323,11 @@ TEST(BeamNgDecoder, FieldsGoNegatedWhereTheAxesTurn) {
   const auto f = [](int i) { return static_cast<double>(0.01f * static_cast<float>(i)); };
   checkChannels(d, {{lateral_speed, -f(4)},  {longitu_speed, -f(5)}, {vertica_speed, -f(6)},
                     {lateral_accel, -f(7)},  {longitu_accel, -f(8)}, {vertica_accel, -f(9)},
-                    {roll_position, f(13) * kDeg},  {pitch_position, f(14) * kDeg},
-                    {yaw_position, -f(15) * kDeg},  {roll_speed, f(16) * kDeg},
-                    {pitch_speed, f(17) * kDeg},    {yaw_speed, -f(18) * kDeg},
-                    {roll_accel, f(19) * kDeg},     {pitch_accel, f(20) * kDeg},
-                    {yaw_accel, -f(21) * kDeg}});
+                    {roll_position, f(13) * kRadToDeg},  {pitch_position, f(14) * kRadToDeg},
+                    {yaw_position, -f(15) * kRadToDeg},  {roll_speed, f(16) * kRadToDeg},
+                    {pitch_speed, f(17) * kRadToDeg},    {yaw_speed, -f(18) * kRadToDeg},
+                    {roll_accel, f(19) * kRadToDeg},     {pitch_accel, f(20) * kRadToDeg},
+                    {yaw_accel, -f(21) * kRadToDeg}});
 }
 
 TEST(BeamNgDecoder, WithoutTheTagOrTheFullFieldsNothingChanges) {
@@ -352,9 +352,9 @@ TEST(LfsDecoder, HeaderedOutSimSetsRatesAnglesAndAccelerations) {
   GameData d = markedData();
   ASSERT_TRUE(applyLfs(span(b), d));
   const auto f = [](int i) { return static_cast<double>(0.1f * static_cast<float>(i)); };
-  checkChannels(d, {{roll_speed, f(3) * kDeg},     {pitch_speed, f(4) * kDeg},
-                    {yaw_speed, f(5) * kDeg},      {yaw_position, f(6) * kDeg},
-                    {pitch_position, f(7) * kDeg}, {roll_position, f(8) * kDeg},
+  checkChannels(d, {{roll_speed, f(3) * kRadToDeg},     {pitch_speed, f(4) * kRadToDeg},
+                    {yaw_speed, f(5) * kRadToDeg},      {yaw_position, f(6) * kRadToDeg},
+                    {pitch_position, f(7) * kRadToDeg}, {roll_position, f(8) * kRadToDeg},
                     {lateral_accel, f(9)},         {longitu_accel, f(10)},
                     {vertica_accel, f(11)}});
 }

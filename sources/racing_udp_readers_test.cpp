@@ -23,7 +23,7 @@ namespace {
 using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kDeg = 180.0 / 3.14159265358979;
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 using Sender = testing::LoopbackSender;
 using testing::settle;
@@ -64,7 +64,7 @@ TEST(F1Reader, TakesEveryWaitingDatagramInOneCall) {
   sender.send(kF1Port, Bytes(50, 7));  // another packet kind, ignored
   settle();
   EXPECT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.3f * kDeg, 1e-9) << "the last one holds";
+  EXPECT_NEAR(d.values[yaw_position], 0.3f * kRadToDeg, 1e-9) << "the last one holds";
   EXPECT_NEAR(d.values[vertica_accel], 0.5 * 9.80665, 1e-9);
   EXPECT_NEAR(d.values[vertica_accel_g], 1.5 * 9.80665, 1e-4) << "adding split, level";
   EXPECT_FALSE(reader.read(d)) << "all were taken";
@@ -92,12 +92,12 @@ TEST(DirtRally2Reader, OneDatagramPerCallAnyLengthCounts) {
   settle();
   GameData d;
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.5f * kDeg - 90, 1e-9);
+  EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg - 90, 1e-9);
   EXPECT_GT(d.timeFrame, 0.0);
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], -0.5f * kDeg - 90, 1e-9);
+  EXPECT_NEAR(d.values[yaw_position], -0.5f * kRadToDeg - 90, 1e-9);
   EXPECT_TRUE(reader.read(d)) << "a packet of another length is new data";
-  EXPECT_NEAR(d.values[yaw_position], -0.5f * kDeg - 90, 1e-9) << "but writes no channel";
+  EXPECT_NEAR(d.values[yaw_position], -0.5f * kRadToDeg - 90, 1e-9) << "but writes no channel";
   EXPECT_FALSE(reader.read(d));
 }
 
@@ -174,10 +174,10 @@ TEST(LfsReader, ShortFirstDatagramIsSkippedAndAShortLaterOneEndsTheCall) {
   settle();
   GameData d;
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.5f * kDeg, 1e-9);
+  EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg, 1e-9);
   EXPECT_EQ(std::memcmp(reader.lastDatagram, lfsDatagram(kLfsLength + 20, 0.5f).data(), kLfsLength), 0);
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.75f * kDeg, 1e-9);
+  EXPECT_NEAR(d.values[yaw_position], 0.75f * kRadToDeg, 1e-9);
   EXPECT_FALSE(reader.read(d));
 }
 

@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Sender = testing::LoopbackSender;
 using testing::settle;
 
-constexpr double kDegPerRad = 180.0 / 3.14159265358979;
+constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
 void putI32(Bytes& b, std::size_t at, std::int32_t i) { std::memcpy(b.data() + at, &i, 4); }
@@ -40,7 +40,7 @@ struct Opened {
 // Level, heading `yawDeg` as the reader reports it.
 Bytes dr2Standard(double yawDeg, float gLateral) {
   Bytes b(kDirtRally2StandardLength, 0);
-  const double psi = -yawDeg / kDegPerRad;
+  const double psi = -yawDeg / kRadToDeg;
   putF32(b, dr2_standard::kPitchVector, static_cast<float>(std::sin(psi)));
   putF32(b, dr2_standard::kPitchVector + 8, static_cast<float>(std::cos(psi)));
   putF32(b, dr2_standard::kRollVector, static_cast<float>(-std::cos(psi)));
@@ -75,7 +75,7 @@ TEST(DirtRally2Reader, TakesTheStandardOutputBesideTheNinetySixByteDatagram) {
   ASSERT_LT(d.timeFrame, 30.0);
   EXPECT_NEAR(d.values[yaw_speed] * d.timeFrame / 1000.0, 1.0, 1e-3);
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.5f * kDegPerRad - 90, 1e-9) << "the 96-byte path as before";
+  EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg - 90, 1e-9) << "the 96-byte path as before";
   EXPECT_EQ(d.values[lateral_speed], 0.0);
   const double afterCustom = d.values[yaw_position];
   EXPECT_TRUE(reader.read(d)) << "any other length still counts";
@@ -106,8 +106,8 @@ TEST(F1Reader, TakesF1_25Packets) {
   settle();
   GameData d;
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.25f * kDegPerRad, 1e-9);
-  EXPECT_NEAR(d.values[roll_speed], -0.5f * kDegPerRad, 1e-9);
+  EXPECT_NEAR(d.values[yaw_position], 0.25f * kRadToDeg, 1e-9);
+  EXPECT_NEAR(d.values[roll_speed], -0.5f * kRadToDeg, 1e-9);
   EXPECT_FALSE(reader.read(d));
 }
 
@@ -137,7 +137,7 @@ TEST(ForzaReader, ReadsOnlyWhileARaceIsOn) {
   sender.send(kForzaDefaultPort, Bytes(100, 1));        // no whole sled part
   settle();
   ASSERT_TRUE(reader.read(d)) << "every waiting datagram taken";
-  EXPECT_NEAR(d.values[yaw_position], 0.5f * kDegPerRad, 1e-9) << "the last race datagram holds";
+  EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg, 1e-9) << "the last race datagram holds";
   EXPECT_EQ(d.values[rpm], 3000.0);
   EXPECT_GT(d.timeFrame, 0.0);
   EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-9) << "adding split, at rest";
@@ -157,7 +157,7 @@ TEST(ForzaReader, ListensOnThePortTheHostChose) {
     settle();
     GameData d;
     ASSERT_TRUE(reader.read(d));
-    EXPECT_NEAR(d.values[yaw_position], 0.2f * kDegPerRad, 1e-9);
+    EXPECT_NEAR(d.values[yaw_position], 0.2f * kRadToDeg, 1e-9);
     EXPECT_FALSE(reader.read(d));
   }
   forzaPort().store(before);

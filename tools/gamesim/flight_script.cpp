@@ -9,7 +9,7 @@ namespace vr::gamesim {
 namespace {
 
 constexpr double kG = 9.80665;
-constexpr double kDeg = 3.14159265358979 / 180;
+constexpr double kDegToRad = 3.14159265358979 / 180;
 
 // 0 before a, 1 after b, a smooth S in between; and its slope.
 double smooth(double t, double a, double b) {
@@ -72,7 +72,7 @@ bool onGroundAt(double t) { return t < kLiftOff || t >= kTouchDown; }
 double yawRateAt(double t) {
   double r = 4.0 * (smooth(t, 1, 3) - smooth(t, 5, 7));
   const double v = speedAt(t).value;
-  if (!onGroundAt(t) && v > 1) r += std::tan(rollAt(t).value * kDeg) * kG / v / kDeg;
+  if (!onGroundAt(t) && v > 1) r += std::tan(rollAt(t).value * kDegToRad) * kG / v / kDegToRad;
   return r;
 }
 
@@ -103,13 +103,13 @@ FlightState flightAt(double t) {
   // centripetal acceleration; in a coordinated turn it is felt on the
   // vertical axis instead, with the climb's start and end.
   s.longitudinalAccel = speed.rate;
-  const double centripetal = s.speed * s.yawRateDeg * kDeg;
+  const double centripetal = s.speed * s.yawRateDeg * kDegToRad;
   if (s.onGround) {
     s.lateralAccel = centripetal;
     s.verticalAccel = 0;
   } else {
     s.lateralAccel = 0;
-    s.verticalAccel = climb.rate + centripetal * std::sin(s.rollDeg * kDeg);
+    s.verticalAccel = climb.rate + centripetal * std::sin(s.rollDeg * kDegToRad);
   }
   return s;
 }

@@ -22,7 +22,7 @@ namespace {
 using namespace base;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kDeg = 3.14159265358979 / 180;
+constexpr double kDegToRad = 3.14159265358979 / 180;
 
 // gamesim under a game's executable name, as its own process.
 class GameSim : public GameSimProcess {
@@ -83,7 +83,7 @@ TEST(GamesimEndToEnd, UdpFlightSimulatorsInTheBankedTurn) {
     EXPECT_NEAR(v[yaw_speed], turn.yawRateDeg, 0.01);
     EXPECT_NEAR(v[lateral_accel], 0.0, 0.01);
     EXPECT_NEAR(v[vertica_accel], turn.verticalAccel, 0.01);
-    EXPECT_NEAR(v[vertica_gravi], 9.80665 * std::cos(3 * kDeg) * std::cos(25 * kDeg), 1e-3);
+    EXPECT_NEAR(v[vertica_gravi], 9.80665 * std::cos(3 * kDegToRad) * std::cos(25 * kDegToRad), 1e-3);
     EXPECT_NEAR(v[vertica_accel_g], v[vertica_accel] + v[vertica_gravi], 1e-9);
     EXPECT_GT(set.data.timeFrame, 0.0);
     EXPECT_LT(set.data.timeFrame, 200.0);

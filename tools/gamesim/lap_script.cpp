@@ -10,7 +10,7 @@ using namespace base;
 
 constexpr double kG = 9.80665;
 constexpr double kPi = 3.14159265358979;
-constexpr double kDeg = kPi / 180;
+constexpr double kDegToRad = kPi / 180;
 
 double smooth(double t, double a, double b) {
   if (t <= a) return 0;
@@ -35,7 +35,7 @@ double forwardAccelAt(double t) {
 }
 double yawRateDegAt(double t) { return 90 * smoothSlope(t, kLapCornerStart, kLapKerbStart); }
 // The centripetal acceleration of the turn points to its inside, right.
-double cornerAccelAt(double t) { return speedAt(t) * yawRateDegAt(t) * kDeg; }
+double cornerAccelAt(double t) { return speedAt(t) * yawRateDegAt(t) * kDegToRad; }
 
 double kerbTime(double t) { return t >= kLapKerbStart && t < kLapKerbEnd ? t - kLapKerbStart : -1; }
 
@@ -98,7 +98,7 @@ GameData lapAt(double time) {
   double unused;
   derivatives(yawRateDegAt, t, v[yaw_accel], unused);
 
-  const double th = v[pitch_position] * kDeg, ph = v[roll_position] * kDeg;
+  const double th = v[pitch_position] * kDegToRad, ph = v[roll_position] * kDegToRad;
   v[longitu_gravi] = kG * std::sin(th);
   v[lateral_gravi] = kG * std::cos(th) * std::sin(ph);
   v[vertica_gravi] = kG * std::cos(th) * std::cos(ph);

@@ -9,7 +9,7 @@ namespace vr::gamesim {
 namespace {
 
 constexpr double kG = 9.80665;
-constexpr double kDeg = 3.14159265358979 / 180;
+constexpr double kDegToRad = 3.14159265358979 / 180;
 
 void putRecord(std::vector<std::uint8_t>& b, std::int32_t set, const float (&v)[8]) {
   const std::size_t at = b.size();
@@ -21,7 +21,7 @@ void putRecord(std::vector<std::uint8_t>& b, std::int32_t set, const float (&v)[
 }  // namespace
 
 WithGravity withGravity(const FlightState& s) {
-  const double th = s.pitchDeg * kDeg, ph = s.rollDeg * kDeg;
+  const double th = s.pitchDeg * kDegToRad, ph = s.rollDeg * kDegToRad;
   return {s.lateralAccel + kG * std::cos(th) * std::sin(ph),
           s.longitudinalAccel + kG * std::sin(th),
           s.verticalAccel + kG * std::cos(th) * std::cos(ph)};
@@ -51,8 +51,8 @@ std::string dcsDatagram(const FlightState& s) {
   const double gear = s.gearDeflection;
   const double n[25] = {a.longitudinal / kG, a.lateral / kG, a.vertical / kG,
                         s.lateralSpeed, s.longitudinalSpeed, s.verticalSpeed,
-                        s.yawRateDeg * kDeg, s.rollRateDeg * kDeg, s.pitchRateDeg * kDeg,
-                        s.headingDeg * kDeg, s.rollDeg * kDeg, s.pitchDeg * kDeg,
+                        s.yawRateDeg * kDegToRad, s.rollRateDeg * kDegToRad, s.pitchRateDeg * kDegToRad,
+                        s.headingDeg * kDegToRad, s.rollDeg * kDegToRad, s.pitchDeg * kDegToRad,
                         gear, gear, gear, gear,
                         0, 0, 0, 0, 0, 0, 0, 0,
                         s.time};
@@ -80,18 +80,18 @@ std::string condorDatagram(const FlightState& s) {
       {"altitude", 500 + 5 * s.time},
       {"vario", s.verticalSpeed},
       {"compass", s.headingDeg},
-      {"yaw", std::fmod((s.headingDeg + 180) * kDeg, 2 * pi)},
-      {"pitch", s.pitchDeg * kDeg},
-      {"bank", -s.rollDeg * kDeg},
+      {"yaw", std::fmod((s.headingDeg + 180) * kDegToRad, 2 * pi)},
+      {"pitch", s.pitchDeg * kDegToRad},
+      {"bank", -s.rollDeg * kDegToRad},
       {"ax", s.lateralAccel},
       {"ay", s.longitudinalAccel},
       {"az", s.verticalAccel},
       {"vx", s.lateralSpeed},
       {"vy", s.longitudinalSpeed},
       {"vz", s.verticalSpeed},
-      {"rollrate", s.rollRateDeg * kDeg},
-      {"pitchrate", s.pitchRateDeg * kDeg},
-      {"yawrate", s.yawRateDeg * kDeg},
+      {"rollrate", s.rollRateDeg * kDegToRad},
+      {"pitchrate", s.pitchRateDeg * kDegToRad},
+      {"yawrate", s.yawRateDeg * kDegToRad},
       {"gforce", withGravity(s).vertical / kG},
       {"height", s.onGround ? 0.6 : 50.0},
       {"wheelheight", s.onGround ? 0.0 : 49.4},
@@ -115,12 +115,12 @@ simdouble::AircraftState simConnectState(const FlightState& s) {
   a.velocityBody[0] = -s.lateralSpeed;
   a.velocityBody[1] = -s.verticalSpeed;
   a.velocityBody[2] = s.longitudinalSpeed;
-  a.rotVelocityBody[0] = -s.pitchRateDeg * kDeg;
-  a.rotVelocityBody[1] = -s.yawRateDeg * kDeg;
-  a.rotVelocityBody[2] = -s.rollRateDeg * kDeg;
-  a.headingTrue = s.headingDeg * kDeg;
-  a.bank = s.rollDeg * kDeg;
-  a.pitch = -s.pitchDeg * kDeg;  // MSFS: positive nose down
+  a.rotVelocityBody[0] = -s.pitchRateDeg * kDegToRad;
+  a.rotVelocityBody[1] = -s.yawRateDeg * kDegToRad;
+  a.rotVelocityBody[2] = -s.rollRateDeg * kDegToRad;
+  a.headingTrue = s.headingDeg * kDegToRad;
+  a.bank = s.rollDeg * kDegToRad;
+  a.pitch = -s.pitchDeg * kDegToRad;  // MSFS: positive nose down
   a.gearOnGround = s.onGround ? 1 : 0;
   a.simOnGround = s.onGround ? 1 : 0;
   return a;
