@@ -60,45 +60,50 @@ class MotionEngine {
   void setTimerPrecision(int precision);
   void setMotionsystemready(int ready);
 
-  // 1
+  // The fan controller's port: built first, so destroyed last.
   WindSerial windOutput;
-  // 2-6
+  // The snapshot histories the host reads, the live position snapshot, and
+  // the lock of each history.
   cueing::SnapshotHistory<cueing::CalculationSnapshot> calculationHistory;
   cueing::CalculationSnapshot positionSnapshot;
   std::mutex calculationHistoryLock;
   cueing::SnapshotHistory<cueing::AccelerationSnapshot> accelerationHistory;
   std::mutex accelerationHistoryLock;
-  // 7-11
+  // The engine's switches: a game source connected, the loop running, the
+  // output held, the motion system ready, motion cancel on.
   std::atomic<bool> gameConnected{false};
   std::atomic<bool> loopRunning{false};
   std::atomic<bool> outputHold{true};
   std::atomic<bool> motionSystemReady{false};
   std::atomic<bool> motionCancelActive{false};
-  // 12
+  // The loop's tick clock (frame time, pacing).
   Stopwatch loopStopwatch;
-  // 13
+  // Detection, connection and reading of the games; holds the GameData.
   sources::GameSourceSet gameSources;
-  // 14
+  // The rig-pose block for a motion-cancellation program.
   cueing::RigPose rigPose;
-  // 15, 16
+  // The two profiles, AIR (0) and GROUND (1).
   cueing::MotionProfile profileAir{"Profil AIR"};
   cueing::MotionProfile profileGround{"Profil GROUND"};
-  // 17, 18
+  // The rig limits (controller frame) and input limits (cue inputs), per axis.
   cueing::DofLimitTable rigLimits;
   cueing::DofLimitTable inputLimits;
-  // 19: fadeProgress, fadeTime
+  // The output fade: fadeProgress, fadeTime.
   cueing::OutputFade fade;
-  // 20: transitionRunning, activeProfile, airWeight, groundWeight, transitionTime
+  // The AIR/GROUND ramp: transitionRunning, activeProfile, airWeight,
+  // groundWeight, transitionTime.
   cueing::ProfileTransition transition;
   // The last finite telemetry and cues, which non-finite ones fall back to.
   TelemetryGuard telemetryGuard;
   cueing::CueHold cueHold;
-  // 21, 22
+  // Game-source thread: ticks whose read brought nothing new (too many drop
+  // the game) and ticks whose values did not change (too many restart the
+  // output fade).
   std::int32_t staleTicks = 0;
   std::int32_t frozenTicks = 0;
-  // 23
+  // The controller frame the tick builds and queues.
   std::uint8_t controllerFrame[36] = {};
-  // 24
+  // The game-source loop's thread: declared last, so joined first.
   platform::Thread loopThread;
 
   // The fade start used by settings changes (host threads) and the loop.
