@@ -33,8 +33,9 @@ struct OutputFade {
 void startOutputFade(OutputFade& fade);
 
 // Game-source thread, once per tick right after runCueTick. frameTimeMs is
-// the measured length of the last tick (the loop stopwatch's interval in ms);
-// a negative or NaN frame time does not advance the fade.
+// the length of the last tick as the loop measured it, capped by
+// fadeStepTime (below); a negative or NaN frame time does not advance the
+// fade.
 void stepOutputFade(OutputFade& fade, base::GameData& data, double frameTimeMs);
 
 // The longest frame time one fade step may take, ms: a few 2 ms ticks. The
