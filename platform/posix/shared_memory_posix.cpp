@@ -53,24 +53,6 @@ int openEither(const char* n, int flags) {
 
 }  // namespace
 
-SharedMemory::~SharedMemory() { close(); }
-
-SharedMemory::SharedMemory(SharedMemory&& o) noexcept { *this = std::move(o); }
-
-SharedMemory& SharedMemory::operator=(SharedMemory&& o) noexcept {
-  if (this != &o) {
-    close();
-    handle_ = std::exchange(o.handle_, nullptr);
-    view_ = std::exchange(o.view_, nullptr);
-    viewSize_ = std::exchange(o.viewSize_, 0);
-    std::memcpy(unlinkName_, o.unlinkName_, sizeof unlinkName_);
-    o.unlinkName_[0] = '\0';
-    existed_ = o.existed_;
-    error_ = o.error_;
-  }
-  return *this;
-}
-
 bool SharedMemory::createOrOpen(std::string_view name, std::size_t size) {
   close();
   if (size == 0) {

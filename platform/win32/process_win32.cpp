@@ -65,10 +65,4 @@ void killProcess(ChildProcess& child) {
   waitProcess(child);
 }
 
-int runProcess(const std::vector<std::string>& argv) {
-  ChildProcess c;
-  if (!spawnProcess(argv, c)) return -1;
-  return waitProcess(c);
-}
-
 }  // namespace vr::platform

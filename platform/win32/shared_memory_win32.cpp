@@ -24,22 +24,6 @@ bool wide(std::string_view s, wchar_t (&out)[SharedMemory::kMaxNameLength + 1]) 
 
 }  // namespace
 
-SharedMemory::~SharedMemory() { close(); }
-
-SharedMemory::SharedMemory(SharedMemory&& o) noexcept { *this = std::move(o); }
-
-SharedMemory& SharedMemory::operator=(SharedMemory&& o) noexcept {
-  if (this != &o) {
-    close();
-    handle_ = std::exchange(o.handle_, nullptr);
-    view_ = std::exchange(o.view_, nullptr);
-    viewSize_ = std::exchange(o.viewSize_, 0);
-    existed_ = o.existed_;
-    error_ = o.error_;
-  }
-  return *this;
-}
-
 bool SharedMemory::createOrOpen(std::string_view name, std::size_t size) {
   close();
   const auto high = static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32);
