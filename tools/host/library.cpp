@@ -16,8 +16,8 @@ bool Library::open(std::string& error, const std::string& fileName) {
   close();
   if (!lib_.open(fileName)) {
     error = "cannot load " + fileName + " (error " + std::to_string(lib_.lastError()) +
-            "; is its folder on " +
-            (platform::libraryFileName("x").ends_with(".dll") ? "the PATH" : "LD_LIBRARY_PATH") + "?)";
+            (platform::libraryFileName("x").ends_with(".dll") ? "; is it beside the program or on the PATH?)"
+                                                               : "; is its folder on LD_LIBRARY_PATH?)");
     return false;
   }
   Library resolved;
