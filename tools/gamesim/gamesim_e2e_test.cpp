@@ -15,6 +15,7 @@
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/game_table.h"
 #include "tools/gamesim/testing/gamesim_process.h"
+#include "tools/gamesim/testing/source_set_runs.h"
 
 namespace vr::gamesim {
 namespace {
@@ -30,25 +31,6 @@ class GameSim : public GameSimProcess {
   GameSim(const std::string& key, const std::string& exeName, double start)
       : GameSimProcess(VR_GAMESIM_EXE, key, exeName, start) {}
 };
-
-bool detectWithin(sources::GameSourceSet& set, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end)
-    if (set.detectGame()) return true;
-  return false;
-}
-
-// Reads as the game-source loop does, one call per 2 ms, for `seconds`;
-// the number of calls that took new data.
-int readFor(sources::GameSourceSet& set, double seconds) {
-  int fresh = 0;
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (set.readGameData()) ++fresh;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return fresh;
-}
 
 std::string nameOf(const sources::GameSourceSet& set) {
   char name[sources::kGameNameCapacity] = {};

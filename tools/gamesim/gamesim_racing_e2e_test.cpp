@@ -18,6 +18,7 @@
 #include "sources/game_source_set.h"
 #include "tools/gamesim/game_table.h"
 #include "tools/gamesim/testing/gamesim_process.h"
+#include "tools/gamesim/testing/source_set_runs.h"
 #include "tools/gamesim/lap_script.h"
 #include "tools/gamesim/racing_encoders.h"
 #include "tools/gamesim/recording.h"
@@ -27,23 +28,6 @@ namespace {
 
 using namespace base;
 using Clock = std::chrono::steady_clock;
-
-bool detectWithin(sources::GameSourceSet& set, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end)
-    if (set.detectGame()) return true;
-  return false;
-}
-
-int readFor(sources::GameSourceSet& set, double seconds) {
-  int fresh = 0;
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (set.readGameData()) ++fresh;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return fresh;
-}
 
 // The channels the game carries, as expected, within float precision.
 void expectCarried(std::uint32_t carried, const GameData& x, const GameData& got) {
