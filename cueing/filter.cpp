@@ -53,16 +53,7 @@ std::shared_ptr<FilterSys> appendNode(std::shared_ptr<FilterSys> chain, FilterKi
   if (kind == FilterKind::Noise) node->noise = createNoiseLayer(p1, p2, p3);
   if (!chain) return node;
 
-  FilterSys* innermost = chain.get();
-  for (;;) {
-    FilterSys* below;
-    {
-      std::lock_guard<std::mutex> lock(innermost->mutex);
-      below = innermost->inner.get();
-    }
-    if (below == nullptr) break;
-    innermost = below;
-  }
+  FilterSys* innermost = &innermostNode(*chain);
   {
     std::lock_guard<std::mutex> lock(innermost->mutex);
     innermost->inner = node;

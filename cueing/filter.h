@@ -71,6 +71,22 @@ public:
   std::atomic<bool> valid{false};     // meaningful on the handle only
 };
 
+// The innermost node of the chain below `node` (node itself when it has no
+// inner node), each link read under its own node's lock. Inline: the tick's
+// evaluate walks it for every chain.
+inline FilterSys& innermostNode(FilterSys& node) {
+  FilterSys* n = &node;
+  for (;;) {
+    FilterSys* below;
+    {
+      std::lock_guard<std::mutex> lock(n->mutex);
+      below = n->inner.get();
+    }
+    if (below == nullptr) return *n;
+    n = below;
+  }
+}
+
 // Parses a filter string. Always returns a handle; handle->valid tells
 // whether the text parsed. A failed parse gives a lone default node (kind 0,
 // empty name) with valid clear, which evaluates to 0.

@@ -160,16 +160,7 @@ double evaluate(FilterSys& handle, double input, double valueScale, double lowPa
   if (!handle.valid.load(std::memory_order_acquire)) return 0.0;
   const Scales scales{valueScale, lowPassScale, highPassScale};
 
-  FilterSys* node = &handle;
-  for (;;) {
-    FilterSys* below;
-    {
-      std::lock_guard<std::mutex> lock(node->mutex);
-      below = node->inner.get();
-    }
-    if (below == nullptr) break;
-    node = below;
-  }
+  FilterSys* node = &innermostNode(handle);
 
   double x = input;
   for (;;) {
