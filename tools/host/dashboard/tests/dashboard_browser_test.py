@@ -19,6 +19,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     missing.append("python3-selenium")
@@ -104,7 +105,10 @@ class DashboardInBrowser(unittest.TestCase):
         self.d = self.browser.driver
 
     def wait(self, what, cond, timeout=15):
-        return WebDriverWait(self.d, timeout, poll_frequency=0.05).until(lambda d: cond(), what)
+        # An element the page redrew between two looks is looked at again.
+        return WebDriverWait(self.d, timeout, poll_frequency=0.05,
+                             ignored_exceptions=(StaleElementReferenceException,)).until(
+                                 lambda d: cond(), what)
 
     def text(self, css):
         return self.d.find_element(By.CSS_SELECTOR, css).text
@@ -175,10 +179,12 @@ class DashboardInBrowser(unittest.TestCase):
             f.write("filter 0 12 SETVALUE(VALUE;2)\n")
         d.find_element(By.ID, "load-file").send_keys(good)
         self.wait("load applied", lambda: self.text("#file-result") == "good.profile: applied")
-        row12 = d.find_element(By.CSS_SELECTOR, '#axes tr[data-axis="12"]')
-        self.assertEqual(row12.find_element(By.CSS_SELECTOR, "input.filter").get_attribute("value"),
-                         "SETVALUE(VALUE;2)")
-        self.wait("cue 12 at 2", lambda: row12.find_element(By.CSS_SELECTOR, "td.cue").text == "2.000", 5)
+        # A load redraws the editor's rows, so each look finds the row anew.
+        def row12(css):
+            return d.find_element(By.CSS_SELECTOR, '#axes tr[data-axis="12"] ' + css)
+        self.wait("row 12 shows the loaded filter",
+                  lambda: row12("input.filter").get_attribute("value") == "SETVALUE(VALUE;2)", 5)
+        self.wait("cue 12 at 2", lambda: row12("td.cue").text == "2.000", 5)
 
         time.sleep(2)  # ten seconds of plot are not needed for the picture, two are
         shot = os.path.join(OUT, "dashboard.png")
