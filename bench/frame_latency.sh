@@ -37,5 +37,5 @@ for load in idle loaded; do
   LD_PRELOAD=$build/hostbin/libvr_modem_shim.so "$build/bin/frame_latency_bench" "$seconds"
   echo "-- the same, frames queued by this program at random moments (no game)"
   LD_PRELOAD=$build/hostbin/libvr_modem_shim.so "$build/bin/frame_latency_bench" "$seconds" queued
-  for p in "${busy[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  for p in "${busy[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null || true; done  # a killed helper is no failure
 done
