@@ -16,11 +16,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "sources/beamng_decoder.h"
+#include "sources/dirt_rally2_decoder.h"
 #include "sources/dirt_rally2_standard_decoder.h"
+#include "sources/f1_decoder.h"
 #include "sources/forza_decoder.h"
 #include "sources/gravity.h"
+#include "sources/lfs_decoder.h"
 #include "sources/nolimits2_decoder.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/wrc_decoder.h"
 #include "bench/decode_loop.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "fuzz/racing_udp_checks.h"
+#include "sources/beamng_decoder.h"
 #include "sources/gravity.h"
-#include "sources/racing_udp_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

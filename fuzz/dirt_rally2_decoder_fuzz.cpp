@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/racing_udp_checks.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/dirt_rally2_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

@@ -7,7 +7,10 @@
 #include <cstdint>
 
 #include "fuzz/flight_decoder_checks.h"
-#include "sources/racing_shm_decoders.h"
+#include "sources/assetto_corsa_decoder.h"
+#include "sources/pcars2_decoder.h"
+#include "sources/raceroom_decoder.h"
+#include "sources/truck_sim_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

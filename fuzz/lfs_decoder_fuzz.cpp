@@ -7,7 +7,7 @@
 
 #include "fuzz/racing_udp_checks.h"
 #include "sources/gravity.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/lfs_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vr;

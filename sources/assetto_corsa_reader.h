@@ -1,6 +1,6 @@
 #pragma once
 // Assetto Corsa and Assetto Corsa EVO: the physics block "Local\acpmf_physics" at fixed
-// offsets (decoded by racing_shm_decoders.h). Assetto Corsa is found by its
+// offsets (decoded by assetto_corsa_decoder.h). Assetto Corsa is found by its
 // graphics block "Local\acpmf_graphics" saying the player drives (status 2
 // at offset 4); EVO by its process with the physics block mapping. No lock
 // or event guards the blocks: a read may mix two updates of the game.
@@ -8,8 +8,8 @@
 
 #include "base/game_data.h"
 #include "platform/shared_memory.h"
+#include "sources/assetto_corsa_decoder.h"
 #include "sources/game_reader.h"
-#include "sources/racing_shm_decoders.h"
 
 namespace vr::sources {
 

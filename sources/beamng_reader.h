@@ -1,9 +1,9 @@
 #pragma once
-// BeamNG: UDP datagrams on port 4444 (decoded by racing_udp_decoders.h).
+// BeamNG: UDP datagrams on port 4444 (decoded by beamng_decoder.h).
 // Takes every datagram waiting; a datagram of one byte or less counts as
 // none waiting. Never sets groundState.
 #include "base/game_data.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/beamng_decoder.h"
 #include "sources/udp_game_reader.h"
 
 namespace vr::sources {

@@ -1,6 +1,8 @@
 #pragma once
 // Little helpers the pure decoders share: unaligned little-endian loads from
-// a byte span, and the radian/degree conversion every flight reader uses.
+// a byte span, the radian/degree conversion, the four-byte tag check of the
+// tagged datagrams and the wrap of an angle difference the rate-forming
+// decoders (WRC, DiRT Rally 2's standard output) use.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +36,29 @@ inline double loadF64(std::span<const std::uint8_t> b, std::size_t at) {
   const std::uint64_t u = loadU64(b, at);
   double d;
   std::memcpy(&d, &u, sizeof d);
+  return d;
+}
+
+inline std::int32_t loadI32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::int32_t>(loadU32(b, at));
+}
+
+// A float field widened to the double every channel holds.
+inline double f32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<double>(loadF32(b, at));
+}
+
+// Whether the bytes start with the four characters of `tag` ("BNG1", "LFST").
+inline bool startsWithTag(std::span<const std::uint8_t> b, const char (&tag)[5]) {
+  return b.size() >= 4 && std::memcmp(b.data(), tag, 4) == 0;
+}
+
+// An angle difference brought into -180..180 degrees. The angles come from
+// asin/atan2 (a few hundred degrees at most), so the loops run once or
+// twice; a NaN leaves both at once.
+inline double wrapDegrees(double d) {
+  while (d > 180.0) d -= 360.0;
+  while (d < -180.0) d += 360.0;
   return d;
 }
 

@@ -13,10 +13,6 @@ namespace {
 using namespace base;
 namespace off = dr2_standard;
 
-double f32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<double>(loadF32(b, at));
-}
-
 struct Vec {
   double x, y, z;
 };
@@ -29,14 +25,6 @@ double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.
 
 Vec cross(const Vec& a, const Vec& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double wrapDegrees(double d) {
-  // Differences of two angles from asin/atan2: one turn at most, so the
-  // loops run once; a NaN leaves both at once.
-  while (d > 180.0) d -= 360.0;
-  while (d < -180.0) d += 360.0;
-  return d;
 }
 
 }  // namespace

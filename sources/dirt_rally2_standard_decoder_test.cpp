@@ -15,7 +15,6 @@
 #include "sources/decode_util.h"
 #include "sources/dirt_rally2_standard_decoder.h"
 #include "sources/gravity.h"
-#include "sources/racing_udp_decoders.h"
 #include "sources/testing/decoder_checks.h"
 #include "sources/testing/recorded_files.h"
 

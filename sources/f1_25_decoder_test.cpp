@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/game_data.h"
+#include "sources/f1_decoder.h"
 #include "sources/gravity.h"
-#include "sources/racing_udp_decoders.h"
 #include "sources/testing/decoder_checks.h"
 #include "sources/testing/recorded_files.h"
 

@@ -1,10 +1,10 @@
 #pragma once
-// F1 23/24: UDP packets on port 20777 (decoded by racing_udp_decoders.h),
+// F1 23/24: UDP packets on port 20777 (decoded by f1_decoder.h),
 // several per frame. Takes every datagram waiting, so the game is never
 // left behind; a datagram of one byte or less counts as none waiting.
 // Never sets groundState.
 #include "base/game_data.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/f1_decoder.h"
 #include "sources/udp_game_reader.h"
 
 namespace vr::sources {

@@ -7,15 +7,7 @@
 
 namespace vr::sources {
 
-namespace {
-
 using namespace base;
-
-double f32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<double>(loadF32(b, at));
-}
-
-}  // namespace
 
 bool forzaRaceOn(std::span<const std::uint8_t> b) {
   return b.size() >= kForzaSledLength && static_cast<std::int32_t>(loadU32(b, forza::kIsRaceOn)) == 1;

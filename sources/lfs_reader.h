@@ -1,11 +1,11 @@
 #pragma once
 // Live for Speed: OutSim datagrams on UDP port 4123 (decoded by
-// racing_udp_decoders.h). Takes every datagram waiting. Never sets
+// lfs_decoder.h). Takes every datagram waiting. Never sets
 // groundState.
 #include <cstdint>
 
 #include "base/game_data.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/lfs_decoder.h"
 #include "sources/udp_game_reader.h"
 
 namespace vr::sources {

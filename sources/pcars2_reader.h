@@ -1,13 +1,13 @@
 #pragma once
 // Project CARS 2 and Automobilista 2: the block "$pcars2$" at fixed offsets
-// (decoded by racing_shm_decoders.h). No lock or event guards the block: a
+// (decoded by pcars2_decoder.h). No lock or event guards the block: a
 // read may mix two updates of the game.
 #include <cstdint>
 
 #include "base/game_data.h"
 #include "sources/game_reader.h"
+#include "sources/pcars2_decoder.h"
 #include "sources/shared_block.h"
-#include "sources/racing_shm_decoders.h"
 
 namespace vr::sources {
 

@@ -1,14 +1,14 @@
 #pragma once
 // RaceRoom: the block "$R3E" at fixed offsets (decoded by
-// racing_shm_decoders.h), published while "RRRE64.exe" or "RRRE.exe" runs.
+// raceroom_decoder.h), published while "RRRE64.exe" or "RRRE.exe" runs.
 // No lock or event guards the block: a read may mix two updates of the
 // game.
 #include <cstdint>
 
 #include "base/game_data.h"
 #include "sources/game_reader.h"
+#include "sources/raceroom_decoder.h"
 #include "sources/shared_block.h"
-#include "sources/racing_shm_decoders.h"
 
 namespace vr::sources {
 

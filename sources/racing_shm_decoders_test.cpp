@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "base/game_data.h"
+#include "sources/assetto_corsa_decoder.h"
 #include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
+#include "sources/pcars2_decoder.h"
+#include "sources/raceroom_decoder.h"
 #include "sources/rfactor2_decoder.h"
-#include "sources/racing_shm_decoders.h"
+#include "sources/truck_sim_decoder.h"
 #include "sources/testing/decoder_checks.h"
 
 namespace vr::sources {

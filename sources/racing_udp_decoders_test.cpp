@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "base/game_data.h"
+#include "sources/beamng_decoder.h"
+#include "sources/dirt_rally2_decoder.h"
+#include "sources/f1_decoder.h"
 #include "sources/gravity.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/lfs_decoder.h"
+#include "sources/wrc_decoder.h"
 #include "sources/testing/decoder_checks.h"
 
 namespace vr::sources {

@@ -1,10 +1,10 @@
 #pragma once
 // The truck simulator: its telemetry plug-in's block "SCSTelemetryExample"
-// at fixed offsets (decoded by racing_shm_decoders.h).
+// at fixed offsets (decoded by truck_sim_decoder.h).
 #include "base/game_data.h"
 #include "platform/shared_memory.h"
 #include "sources/game_reader.h"
-#include "sources/racing_shm_decoders.h"
+#include "sources/truck_sim_decoder.h"
 
 namespace vr::sources {
 

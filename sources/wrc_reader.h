@@ -1,9 +1,9 @@
 #pragma once
-// WRC: UDP telemetry on port 20788 (decoded by racing_udp_decoders.h). One
+// WRC: UDP telemetry on port 20788 (decoded by wrc_decoder.h). One
 // datagram per call; a datagram of one byte or less counts as none
 // waiting. Never sets groundState.
 #include "base/game_data.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/wrc_decoder.h"
 #include "sources/udp_game_reader.h"
 
 namespace vr::sources {

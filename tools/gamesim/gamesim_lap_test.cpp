@@ -9,13 +9,20 @@
 #include <sstream>
 #include <string>
 
+#include "sources/assetto_corsa_decoder.h"
+#include "sources/beamng_decoder.h"
+#include "sources/dirt_rally2_decoder.h"
 #include "sources/dirt_rally2_standard_decoder.h"
+#include "sources/f1_decoder.h"
 #include "sources/forza_decoder.h"
 #include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
-#include "sources/racing_udp_decoders.h"
+#include "sources/lfs_decoder.h"
+#include "sources/pcars2_decoder.h"
+#include "sources/raceroom_decoder.h"
 #include "sources/rfactor2_decoder.h"
-#include "sources/racing_shm_decoders.h"
+#include "sources/truck_sim_decoder.h"
+#include "sources/wrc_decoder.h"
 #include "tools/gamesim/game_table.h"
 #include "tools/gamesim/lap_script.h"
 #include "tools/gamesim/racing_encoders.h"

@@ -1,0 +1,27 @@
+#pragma once
+// Assetto Corsa's (and EVO's) physics block at fixed offsets. Pure: a byte span (the
+// reader's mapped view) in, channels out. The decoder first checks that the
+// span covers the whole block it reads, so a short span is a decode without
+// new data and nothing past it is touched. The
+// Assetto Corsa reader (assetto_corsa_reader.h) calls it once per 2 ms
+// tick; the time-frame update stays with the reader, the gravity split is
+// done here.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/game_data.h"
+
+namespace vr::sources {
+
+// The bytes the block is mapped with, and what the decoder needs.
+inline constexpr std::size_t kAcPhysicsSize = 712;
+
+// False, touching nothing, when the packet id at offset 0 equals
+// `lastPacketId` or the span is short; otherwise remembers the id, writes
+// accelerations (g = 9.81), speeds, rates and angles, and runs the adding
+// gravity split.
+bool decodeAssettoCorsa(std::span<const std::uint8_t> physics, base::GameData& data,
+                        std::int32_t& lastPacketId);
+
+}  // namespace vr::sources

@@ -1,0 +1,23 @@
+#pragma once
+// BeamNG datagrams. Numbers are little-endian 32-bit floats. Pure: bytes
+// in, channels out; nothing here reads past the span it is given, allocates
+// or touches a socket. The BeamNG reader (beamng_reader.h) calls it on the
+// game-source thread; the fuzz target, the benchmark and the gamesim lap
+// test call it directly.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/game_data.h"
+
+namespace vr::sources {
+
+// "BNG1", then position, velocity, acceleration, up vector, angles, rates
+// and angular accelerations; 88 bytes in all.
+inline constexpr std::size_t kBeamNgLength = 88;
+
+// One BeamNG datagram of 88 bytes starting with "BNG1"; anything else
+// changes nothing. The caller runs the adding gravity split afterwards.
+bool applyBeamNg(std::span<const std::uint8_t> datagram, base::GameData& data);
+
+}  // namespace vr::sources

@@ -1,0 +1,42 @@
+#include "sources/f1_decoder.h"
+
+#include "sources/decode_util.h"
+#include "sources/gravity.h"
+
+namespace vr::sources {
+
+using namespace base;
+
+bool applyF1(std::span<const std::uint8_t> b, GameData& d) {
+  const std::size_t n = b.size();
+  if (n != kF1MotionLength && n != kF1MotionExLength23 && n != kF1MotionExLength24 &&
+      n != kF1MotionExLength25)
+    return false;
+  const unsigned format = static_cast<unsigned>(b[0]) | static_cast<unsigned>(b[1]) << 8;
+  if (format != 2023 && format != 2024 && format != 2025) return false;
+  double* v = d.values;
+  if (n == kF1MotionLength) {
+    std::size_t car = b[27];
+    if (car == kF1NoPlayer) car = 0;
+    // Only 22 records follow the header; an index past them would read
+    // beyond the datagram, so such a packet is ignored.
+    if (car >= kF1Cars) return false;
+    const std::size_t at = kF1HeaderLength + kF1CarRecord * car;
+    // The game's g-forces leave gravity out: cars standing on the grid
+    // report about 0 on every axis, the vertical included. They are the
+    // accelerations without gravity, and the reader adds it.
+    v[lateral_accel] = -kGravity * f32(b, at + 36);
+    v[longitu_accel] = kGravity * f32(b, at + 40);
+    v[vertica_accel] = -kGravity * f32(b, at + 44);
+    v[yaw_position] = radToDeg(f32(b, at + 48));
+    v[pitch_position] = radToDeg(f32(b, at + 52));
+    v[roll_position] = radToDeg(f32(b, at + 56));
+  } else {
+    v[roll_speed] = -radToDeg(f32(b, 173));
+    v[pitch_speed] = -radToDeg(f32(b, 177));
+    v[yaw_speed] = -radToDeg(f32(b, 181));
+  }
+  return true;
+}
+
+}  // namespace vr::sources

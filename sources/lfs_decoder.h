@@ -1,0 +1,23 @@
+#pragma once
+// Live for Speed OutSim datagrams. Numbers are little-endian 32-bit floats.
+// Pure: bytes in, channels out; nothing here reads past the span it is
+// given, allocates or touches a socket. The Live for Speed reader
+// (lfs_reader.h) calls it on the game-source thread; the fuzz target, the
+// benchmark and the gamesim lap test call it directly.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/game_data.h"
+
+namespace vr::sources {
+
+// OutSim with its "LFST" header; the reader keeps the first 280 bytes of
+// the last datagram it took.
+inline constexpr std::size_t kLfsLength = 280;
+
+// The first 280 bytes of one Live for Speed datagram; applied only when
+// they start with "LFST". The caller runs the adding gravity split.
+bool applyLfs(std::span<const std::uint8_t> datagram, base::GameData& data);
+
+}  // namespace vr::sources
