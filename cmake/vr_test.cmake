@@ -1,6 +1,11 @@
 # vr_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LOCKS <resource locks...>]
 #             [NO_MAIN] [TIMEOUT <s>] [LABELS <labels...>])
 #
+# Lock `errorlog` is taken by the tests that read the engine's log: every
+# test shares one Documents folder, and under Wine two processes appending
+# to one file can overwrite each other's lines (the C runtime seeks to the
+# end, then writes), so the readers do not run beside each other.
+#
 # One executable per call, run as one CTest test. Natively it runs directly;
 # in the Windows build CTest runs it through the cross-compiling emulator
 # (wine) inside this build directory's Wine prefix, which the wine_prefix
