@@ -48,6 +48,11 @@ struct RacingEncoder {
   bool ratesInRadians = false;
 };
 
+// F1's 29-byte packet header for a packet format (2024, 2025: the game year
+// follows from it), with the player in car 0; F1 24 and F1 25 share it.
+void writeF1Header(std::span<std::uint8_t> b, std::uint16_t format, std::uint8_t packetId,
+                   std::uint32_t frame);
+
 extern const RacingEncoder dirtRally2Encoder;
 extern const RacingEncoder f1Encoder;
 extern const RacingEncoder wrcEncoder;

@@ -40,26 +40,10 @@ void dirtRally2(const GameData& c, std::uint32_t, std::vector<Datagram>& out) {
   putF32(b, 92, rad(v[yaw_accel]));
 }
 
-// The 29-byte header: format 2024, packet id, frame numbers, the player in
-// car 0.
-void f1Header(std::span<std::uint8_t> b, std::uint8_t packetId, std::uint32_t frame) {
-  b[0] = 2024 & 0xff;
-  b[1] = 2024 >> 8;
-  b[2] = 24;  // game year
-  b[3] = 1;   // version 1.0
-  b[5] = 1;   // packet version
-  b[6] = packetId;
-  putF32(b, 15, frame / 60.0);  // session time
-  putI32(b, 19, static_cast<std::int32_t>(frame));
-  putI32(b, 23, static_cast<std::int32_t>(frame));
-  b[27] = 0;    // player car index
-  b[28] = 255;  // no second player
-}
-
 void f1(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   const double* v = c.values;
   std::span<std::uint8_t> m = next(out, 1349);
-  f1Header(m, 0, frame);
+  writeF1Header(m, 2024, 0, frame);
   constexpr std::size_t car = 29;  // the player's record
   putF32(m, car + 12, v[longitu_speed]);  // world velocity (heading ignored)
   putF32(m, car + 36, -v[lateral_accel] / kG);
@@ -69,7 +53,7 @@ void f1(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(m, car + 52, rad(v[pitch_position]));
   putF32(m, car + 56, rad(v[roll_position]));
   std::span<std::uint8_t> x = next(out, 237);  // F1 24's extended motion
-  f1Header(x, 13, frame);
+  writeF1Header(x, 2024, 13, frame);
   putF32(x, 173, -rad(v[roll_speed]));
   putF32(x, 177, -rad(v[pitch_speed]));
   putF32(x, 181, -rad(v[yaw_speed]));
@@ -139,6 +123,21 @@ void lfs(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
 }
 
 }  // namespace
+
+void writeF1Header(std::span<std::uint8_t> b, std::uint16_t format, std::uint8_t packetId,
+                   std::uint32_t frame) {
+  b[0] = format & 0xff;
+  b[1] = format >> 8;
+  b[2] = static_cast<std::uint8_t>(format - 2000);  // game year
+  b[3] = 1;  // version 1.0
+  b[5] = 1;  // packet version
+  b[6] = packetId;
+  putF32(b, 15, frame / 60.0);  // session time
+  putI32(b, 19, static_cast<std::int32_t>(frame));
+  putI32(b, 23, static_cast<std::int32_t>(frame));
+  b[27] = 0;    // player car index
+  b[28] = 255;  // no second player
+}
 
 void putF32(std::span<std::uint8_t> b, std::size_t at, double value) {
   const float f = static_cast<float>(value);

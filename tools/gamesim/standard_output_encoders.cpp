@@ -56,26 +56,10 @@ void dirtRally2Standard(const GameData& c, std::uint32_t frame, std::vector<Data
   putF32(b, 260, 6);      // gears
 }
 
-// The 29-byte header of F1 25: format 2025, game year 25, the player in
-// car 0.
-void f1_25Header(std::span<std::uint8_t> b, std::uint8_t packetId, std::uint32_t frame) {
-  b[0] = 2025 & 0xff;
-  b[1] = 2025 >> 8;
-  b[2] = 25;  // game year
-  b[3] = 1;   // version 1.0
-  b[5] = 1;   // packet version
-  b[6] = packetId;
-  putF32(b, 15, frame / 60.0);  // session time
-  putI32(b, 19, static_cast<std::int32_t>(frame));
-  putI32(b, 23, static_cast<std::int32_t>(frame));
-  b[27] = 0;    // player car index
-  b[28] = 255;  // no second player
-}
-
 void f1_25(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   const double* v = c.values;
   std::span<std::uint8_t> m = next(out, 1349);
-  f1_25Header(m, 0, frame);
+  writeF1Header(m, 2025, 0, frame);
   constexpr std::size_t car = 29;
   putF32(m, car + 36, -v[lateral_accel] / kG);
   putF32(m, car + 40, v[longitu_accel] / kG);
@@ -85,7 +69,7 @@ void f1_25(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(m, car + 56, degToRad(v[roll_position]));
   // F1 24's 237 bytes, then chassis pitch, camber x4 and camber gain x4.
   std::span<std::uint8_t> x = next(out, 273);
-  f1_25Header(x, 13, frame);
+  writeF1Header(x, 2025, 13, frame);
   putF32(x, 173, -degToRad(v[roll_speed]));
   putF32(x, 177, -degToRad(v[pitch_speed]));
   putF32(x, 181, -degToRad(v[yaw_speed]));
