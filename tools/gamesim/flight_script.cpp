@@ -4,25 +4,14 @@
 #include <initializer_list>
 #include <utility>
 
+#include "tools/gamesim/script_curves.h"
+
 namespace vr::gamesim {
 
 namespace {
 
 constexpr double kG = 9.80665;
 constexpr double kDegToRad = 3.14159265358979 / 180;
-
-// 0 before a, 1 after b, a smooth S in between; and its slope.
-double smooth(double t, double a, double b) {
-  if (t <= a) return 0;
-  if (t >= b) return 1;
-  const double x = (t - a) / (b - a);
-  return x * x * (3 - 2 * x);
-}
-double smoothSlope(double t, double a, double b) {
-  if (t <= a || t >= b) return 0;
-  const double x = (t - a) / (b - a);
-  return 6 * x * (1 - x) / (b - a);
-}
 
 // A value that moves from level to level inside the given windows: the
 // value and its time derivative.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tools/gamesim/script_curves.h"
+
 namespace vr::gamesim {
 
 namespace {
@@ -11,18 +13,6 @@ using namespace base;
 constexpr double kG = 9.80665;
 constexpr double kPi = 3.14159265358979;
 constexpr double kDegToRad = kPi / 180;
-
-double smooth(double t, double a, double b) {
-  if (t <= a) return 0;
-  if (t >= b) return 1;
-  const double x = (t - a) / (b - a);
-  return x * x * (3 - 2 * x);
-}
-double smoothSlope(double t, double a, double b) {
-  if (t <= a || t >= b) return 0;
-  const double x = (t - a) / (b - a);
-  return 6 * x * (1 - x) / (b - a);
-}
 
 // Cruise at 22 m/s, power up to 50, brake back to 22 for the corner.
 double speedAt(double t) {
