@@ -62,6 +62,45 @@ ByAxis(T*) -> ByAxis<T>;
 // texts, never null, so a host may take the length of any entry.
 extern const char* const channelNames[kChannelNames];
 
+// What a channel's numbers mean, as every reader delivers them unless its
+// game is listed among the departures below: the unit (ASCII, "m/s^2",
+// "deg/s", ...; "" for a count, a switch or a value in the game's own
+// scale) and which way is positive ("" where a sign has no direction).
+// The frame is the vehicle's: lateral +right, longitudinal +forward,
+// vertical +up; yaw +right turn (clockwise seen from above), roll +right
+// side down, pitch +nose up. The `*_accel_g` channels are accelerations
+// WITH gravity in m/s^2 (vertical about +9.81 standing level), not in g;
+// `*_accel` without gravity, `*_gravi` the gravity component, and
+// *_accel_g = *_accel + *_gravi on every axis.
+// Entry k - 1 describes slot k, as in channelNames; entries 41..43 are
+// empty texts, never null.
+struct ChannelConvention {
+  const char* unit;
+  const char* positive;
+};
+extern const ChannelConvention channelConventions[kChannelNames];
+
+// A game whose reader delivers a channel in another unit than the
+// convention's (what the game sends is passed on as sent): iRacing's rates
+// in rad/s, X-Plane's speed in mph, NoLimits 2's frame counter.
+struct ChannelDeparture {
+  int gameId;        // getGameID's number
+  int slot;          // 1..41
+  const char* unit;  // the unit this game's values are in
+  const char* note;  // what the value is, for the README and the host
+};
+extern const ChannelDeparture channelDepartures[];
+extern const int channelDepartureCount;
+
+// The unit of slot k (1..41) as game `gameId` delivers it; any other id
+// (-1: no game) gives the convention's unit. "" outside 1..41.
+const char* channelUnit(int slot, int gameId);
+
+// The units of every slot for game `gameId`, laid out as channelNames
+// (entry k - 1 for slot k, kChannelNames entries, none null). Static
+// tables built once; any thread, any time.
+const char* const* channelUnitTable(int gameId);
+
 // Slot numbers used by the readers and the cue tables.
 enum Channel : int {
   lateral_speed = 1, lateral_accel, lateral_accel_g, lateral_gravi,

@@ -57,6 +57,12 @@ int setGainMotionCancel(RigPose& pose, const std::atomic<bool>& active, double v
   return 1;
 }
 
+int setRigPoseAxisScale(RigPose& pose, int axis, double factor) {
+  if (axis < 0 || axis >= kRigPoseAxes || !std::isfinite(factor)) return 0;
+  pose.axisScale[axis].store(factor, std::memory_order_relaxed);
+  return 1;
+}
+
 void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* driven) {
   if (!active) return;
   std::unique_lock<std::mutex> lock(pose.viewLock, std::try_to_lock);
@@ -67,7 +73,7 @@ void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* 
   double filter = pose.motionCancelFilter;
   if (!(filter >= 1.0)) filter = 1.0;
   for (int i = 0; i < kRigPoseAxes; ++i) {
-    const double target = gain * driven[i];
+    const double target = gain * pose.axisScale[i].load(std::memory_order_relaxed) * driven[i];
     if (std::isfinite(target)) pose.rigPoseSmoothed[i] += (target - pose.rigPoseSmoothed[i]) / filter;
     putDoubleLe(view + 8 * i, pose.rigPoseSmoothed[i]);
   }

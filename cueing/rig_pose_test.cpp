@@ -92,7 +92,31 @@ TEST_F(RigPoseTest, StartValues) {
   EXPECT_EQ(fresh.rigPoseSize, 512);
   EXPECT_EQ(fresh.motionCancelFilter.load(), 60.0);
   EXPECT_EQ(fresh.motionCancelGain.load(), 1.0);
+  for (int i = 0; i < kRigPoseAxes; ++i) EXPECT_EQ(fresh.axisScale[i].load(), 1.0) << i;
   EXPECT_FALSE(fresh.rigPoseMapping.isOpen());
+}
+
+// The factors turn controller units into the client's: a second process
+// reads gain x factor x output on each axis; a refused factor (another
+// axis, not finite) changes nothing; factors hold across off and on and
+// are taken while motion cancel is off.
+TEST_F(RigPoseTest, AxisFactorsScaleEachAxisAndRefuseWhatIsNotANumberOrAnAxis) {
+  const double factors[6] = {1, 2, 1, -1, -1, -0.5};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(setRigPoseAxisScale(pose, i, factors[i]), 1) << i;
+  struct Refused {
+    int axis;
+    double factor;
+  } refused[] = {{-1, 1}, {6, 1}, {23, 1}, {3, std::nan("")}, {4, INFINITY}, {5, -INFINITY}};
+  for (const Refused& r : refused) EXPECT_EQ(setRigPoseAxisScale(pose, r.axis, r.factor), 0) << r.axis;
+  activateMotionCancel(pose, active, true);
+  activateMotionCancel(pose, active, false);
+  activateMotionCancel(pose, active, true);
+  EXPECT_EQ(setGainMotionCancel(pose, active, 2.0), 1);
+  EXPECT_EQ(setFilterMotionCancel(pose, active, 1.0), 1);
+  writeRigPose(pose, active, cues);
+  double expected[6];
+  for (int i = 0; i < 6; ++i) expected[i] = 2.0 * factors[i] * cues[i];
+  EXPECT_EQ(childSees(expected), 0);
 }
 
 TEST_F(RigPoseTest, SecondProcessReadsGainTimesOutputsWithFilterOne) {

@@ -93,6 +93,14 @@ void getGameDataNames(const char* const** names, int* count) {
   });
 }
 
+void getGameDataUnits(const char* const** units, int* count) {
+  guarded([&] {
+    const int id = engine().gameSources.getGameID();
+    *units = vr::base::channelUnitTable(id);
+    *count = vr::base::kValueSlots;
+  });
+}
+
 void getOutputData(unsigned char* frame36) {
   guarded([&] {
     MotionEngine& e = engine();
@@ -326,6 +334,10 @@ int setGainMotionCancel(double value) {
     MotionEngine& e = engine();
     return vr::cueing::setGainMotionCancel(e.rigPose, e.motionCancelActive, value);
   });
+}
+
+int setRigPoseAxisScale(int axis, double factor) {
+  return guarded(0, [&] { return vr::cueing::setRigPoseAxisScale(engine().rigPose, axis, factor); });
 }
 
 // ---- wind output

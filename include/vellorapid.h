@@ -51,6 +51,10 @@ VR_API void setMotionsystemready(int ready);
 VR_API int getGameDataCount(void);                                 /* 44 */
 VR_API void getGameData(double** data, int* count);                /* 43 live value slots */
 VR_API void getGameDataNames(const char* const** names, int* count); /* name of slot k at k-1 */
+/* The unit of slot k at k-1 ("m/s^2", "deg/s", ...; "" for none) as the
+ * connected game delivers it, the common convention's while none is; count
+ * 43. The README's "Channels: units and signs" says what positive means. */
+VR_API void getGameDataUnits(const char* const** units, int* count);
 VR_API void getOutputData(unsigned char* frame36);                 /* null accepted */
 VR_API double getGameTimeFrame(void);
 VR_API double getMotionDataTimeFrame(void);
@@ -83,6 +87,12 @@ VR_API double* GetPositionSnapshot(void);                /* live record, never f
 VR_API void activateMotionCancel(bool on);
 VR_API int setFilterMotionCancel(double value);
 VR_API int setGainMotionCancel(double value);
+/* The rig pose block speaks the headset client's convention: sway, surge,
+ * heave in mm (+ right, forward, up), yaw, roll, pitch in degrees (+yaw the
+ * seat turns left, +roll right side down, +pitch nose up). The factor turns
+ * controller units of pose axis 0-5 into those (sign and scale; default 1).
+ * 1 when taken, 0 for another axis or a factor that is not finite. */
+VR_API int setRigPoseAxisScale(int axis, double factor);
 
 /* Controller link */
 VR_API int sendMessagemmf(const unsigned char* data, int count); /* 1, or -1 when refused */

@@ -49,6 +49,7 @@ _EXPORTS = {
     "getGameDataCount": (c_int, [], "The entry count of the channel name table: 44."),
     "getGameData": (None, [POINTER(_c_double_p), POINTER(c_int)], "Write the address of the live value slots and their count (43)."),
     "getGameDataNames": (None, [POINTER(POINTER(c_char_p)), POINTER(c_int)], "Write the address of the channel name table and the count 43; slot k is named by entry k-1."),
+    "getGameDataUnits": (None, [POINTER(POINTER(c_char_p)), POINTER(c_int)], "Write the address of the unit table of the connected game (the common convention's when none) and the count 43; slot k's unit is entry k-1."),
     "getOutputData": (None, [c_void_p], "Copy the last 36-byte controller frame into the buffer (None is accepted)."),
     "getGameTimeFrame": (c_double, [], "Milliseconds between the reader's last two updates."),
     "getMotionDataTimeFrame": (c_double, [], "Milliseconds the last game-source tick took (about 2 while running)."),
@@ -75,6 +76,7 @@ _EXPORTS = {
     "activateMotionCancel": (None, [c_bool], "Publish the rig pose for VR motion compensation (True) or stop (False)."),
     "setFilterMotionCancel": (c_int, [c_double], "Set the rig pose smoothing; 1 when taken."),
     "setGainMotionCancel": (c_int, [c_double], "Set the rig pose gain; 1 when taken."),
+    "setRigPoseAxisScale": (c_int, [c_int, c_double], "Set the factor from controller units to pose units of pose axis 0-5 (sign and scale, default 1); 1 when taken, 0 for another axis or a factor that is not finite."),
     # Controller link
     "sendMessagemmf": (c_int, [c_void_p, c_int], "Queue bytes for the controller; 1, or -1 when refused."),
     "autoMessagemmf": (c_int, [c_char_p], "Queue a text message for the controller."),
@@ -129,6 +131,12 @@ class Vellorapid:
         table, count = POINTER(c_char_p)(), c_int()
         self.getGameDataNames(byref(table), byref(count))
         return [table[i].decode() for i in range(count.value) if table[i]]
+
+    def game_data_units(self):
+        """The units of value slots 1..41 as the connected game delivers them (index 0 is slot 1; "" for none)."""
+        table, count = POINTER(c_char_p)(), c_int()
+        self.getGameDataUnits(byref(table), byref(count))
+        return [(table[i] or b"").decode() for i in range(min(count.value, 41))]
 
     def game_data_values(self):
         """A copy of the 43 live value slots (slot 0 unused)."""

@@ -128,6 +128,17 @@ TEST(Exports, ChannelTableThroughTheLibrary) {
   for (auto& b : frame) b = 0xAA;
   output(frame);
   for (auto b : frame) EXPECT_EQ(b, 0);
+  // The units pair with the names; no game is connected, so they are the
+  // common convention's.
+  auto units = reinterpret_cast<void (*)(const char* const**, int*)>(lib.symbol("getGameDataUnits"));
+  ASSERT_NE(units, nullptr);
+  const char* const* unitTable = nullptr;
+  units(&unitTable, &n);
+  EXPECT_EQ(n, 43);
+  EXPECT_STREQ(unitTable[2], "m/s^2");   // lateral_accel_g
+  EXPECT_STREQ(unitTable[13], "deg/s");  // yaw_speed
+  EXPECT_STREQ(unitTable[27], "m/s");    // speed
+  EXPECT_STREQ(unitTable[41], "");
 }
 
 // Unloading with the loop running. On Windows the running loop holds a

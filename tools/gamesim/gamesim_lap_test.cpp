@@ -287,6 +287,8 @@ TEST(Replay, RejectsWhatIsNotARecording) {
       {"NaN tick", header + "nan,5,0,0\n", "not a tick"},
       {"game id past an int", header + "1,130e10,0,0\n", "line 2: column 2: not a tick or game"},
       {"falling ticks", header + "2,5,0,0\n2,5,0,0\n", "line 3: tick 2 does not follow tick 2"},
+      {"units row only", header + "unit,,m/s^2,deg\n", "no rows"},
+      {"units row later", header + "1,5,0,0\nunit,,m/s^2,deg\n", "line 3: column 1: not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,6 +306,11 @@ TEST(Replay, RejectsWhatIsNotARecording) {
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.rows[1].values[lateral_accel], 0.5);
   EXPECT_EQ(r.rows[1].values[roll_position], -3);
+  // The host's units row after the header holds no values.
+  std::istringstream withUnits(header + "unit,,m/s^2,deg\r\n1,5,0.25,-2\n");
+  ASSERT_TRUE(readRecording(withUnits, r, error)) << error;
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].values[roll_position], -2);
 }
 
 }  // namespace

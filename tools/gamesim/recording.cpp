@@ -66,6 +66,10 @@ bool readRecording(std::istream& in, Recording& out, std::string& error) {
   for (int lineNo = 2; std::getline(in, line); ++lineNo) {
     if (line.empty() || line == "\r") continue;
     splitFields(line, fields);
+    // The host's units row ("unit" in the tick column) right after the
+    // header names no values.
+    if (lineNo == 2 && fields.size() == columns && fields[static_cast<std::size_t>(tickColumn)] == "unit")
+      continue;
     if (fields.size() != columns) {
       error = "line " + std::to_string(lineNo) + ": " + std::to_string(fields.size()) +
               " fields, the header has " + std::to_string(columns);

@@ -1,6 +1,7 @@
 #pragma once
 // A recorded drive or flight, as the host's --record writes it: a header
-// row, then one row per engine tick; the first columns are `tick` (the
+// row, a units row (the word "unit" in the tick column; older recordings
+// have none), then one row per engine tick; the first columns are `tick` (the
 // engine's tick index, one every 2 ms) and `game_id`, then the input
 // channels under the names getGameDataNames gives them, then the cue
 // outputs. gamesim --replay reads the channels by those names and ignores

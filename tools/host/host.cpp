@@ -47,7 +47,7 @@ const char kUsage[] =
     "  --record FILE.csv  write every engine tick (input channels and cues) to FILE.csv\n"
     "  --serve [ADDR:PORT] serve the live dashboard (default 127.0.0.1:8765; port 0: any\n"
     "                     free one) and print its URL with this run's access token\n"
-    "  --list-channels    print the engine's channel names and exit\n"
+    "  --list-channels    print the engine's channel names with their units and exit\n"
     "  --quiet            print only warnings, errors and status changes\n"
     "  --help             this text\n"
     "  --version          the host's version\n"
@@ -422,8 +422,16 @@ int main(int argc, char** argv) {
     const char* const* names = nullptr;
     int n = 0;
     lib.getGameDataNames(&names, &n);
-    for (int k = 1; k <= n; ++k)
-      if (names[k - 1] && names[k - 1][0]) std::printf("slot %2d  %s\n", k, names[k - 1]);
+    // No game is connected here: the common convention's units (a game
+    // that departs is listed in the README's "Channels: units and signs").
+    const char* const* units = nullptr;
+    int unitCount = 0;
+    lib.getGameDataUnits(&units, &unitCount);
+    for (int k = 1; k <= n; ++k) {
+      if (!names[k - 1] || !names[k - 1][0]) continue;
+      const char* unit = units && k - 1 < unitCount && units[k - 1] ? units[k - 1] : "";
+      std::printf("slot %2d  %-16s %s\n", k, names[k - 1], unit[0] ? unit : "-");
+    }
     for (int c = 0; c < kCueCount; ++c)
       std::printf("cue %2d   %s%s%s\n", c, cueColumn(c).c_str(), cueMeaning(c)[0] ? "  " : "", cueMeaning(c));
     return 0;

@@ -53,6 +53,10 @@ check "--help: status 0, usage on stdout, nothing on stderr" \
   $([ $rc -eq 0 ] && grep -q '^usage: host' out.txt && [ ! -s err.txt ]; echo $?)
 run --version
 check "--version" $([ $rc -eq 0 ] && grep -q '^host (Vellorapid) [0-9]' out.txt; echo $?)
+run --list-channels
+check "--list-channels: every channel with its unit" \
+  $([ $rc -eq 0 ] && [ "$(grep -c '^slot ' out.txt)" = 41 ] && grep -Eq '^slot  3  lateral_accel_g +m/s\^2$' out.txt &&
+    grep -Eq '^slot 14  yaw_speed +deg/s$' out.txt && grep -Eq '^slot 29  stall +-$' out.txt; echo $?) "$(head -3 out.txt)"
 while IFS='|' read -r args reason; do
   # shellcheck disable=SC2086
   run $args
@@ -134,22 +138,27 @@ check "status words follow the game: searching, running, frozen, dropped, search
 check "running shows the game and the tick length, never the raw counter" \
   $(grep '^running' out.txt | head -1 | grep -Eq '^running +Xplane \(id [0-9]+\)  tick [0-9]\.[0-9]{2} ms$'; echo $?) \
   "$(grep '^running' out.txt | head -1)"
-rows=$(($(lines flight.csv) - 1))
+rows=$(($(lines flight.csv) - 2))
 cues=$(for c in $(seq 0 22); do printf ',cue%d' "$c"; done)
 check "recording: header of tick, game_id, the named channels and 23 cues" \
   $(head -1 flight.csv | tr -d '\r' | grep -Eq "^tick,game_id,lateral_speed,.*,simtools_axis4b${cues}\$"; echo $?) \
   "$(head -1 flight.csv | cut -c1-200)"
+# The units row: X-Plane's units (its speed in mph), accelerations in
+# m/s^2, the cues in rig units.
+units=$(tr -d '\r' <flight.csv | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next }
+  NR == 2 { print $1, $c["vertica_accel_g"], $c["pitch_position"], $c["yaw_speed"], $c["speed"], $c["cue0"]; exit }')
+check "recording: a units row of the game's units" $([ "$units" = "unit m/s^2 deg deg/s mph rig units" ]; echo $?) "$units"
 # Every row: its tick is its row number, the field count is the header's,
 # and the game id is the game's.
-bad=$(tr -d '\r' <flight.csv | awk -F, 'NR == 1 { n = NF; next } NR == 2 { id = $2 }
-  NF != n || $1 != NR - 2 || $2 != id { print NR; exit }')
+bad=$(tr -d '\r' <flight.csv | awk -F, 'NR == 1 { n = NF; next } NR == 2 { if (NF != n) { print NR; exit } next }
+  NR == 3 { id = $2 } NF != n || $1 != NR - 3 || $2 != id { print NR; exit }')
 check "recording: no tick missing, fields complete, one game id" $([ -z "$bad" ] && [ "$rows" -gt 0 ]; echo $?) \
   "first bad line $bad"
 # The engine ran about 5 s of flight plus 2 s of silence before the drop,
 # 500 ticks a second: a recording that lost ticks to a full history has far
 # fewer rows (and the host would have exited 1).
 check "recording: as many ticks as the engine ran ($rows)" $([ "$rows" -ge 2500 ] && [ "$rows" -le 4000 ]; echo $?)
-pitch=$(tr -d '\r' <flight.csv | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "pitch_position") c = i; next }
+pitch=$(tr -d '\r' <flight.csv | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "pitch_position") c = i; next } NR == 2 { next }
   { v = $c + 0; if (v > m) m = v } END { print (m > 1) ? "moves" : "flat" }')
 check "recording: the flight's pitch is in it" $([ "$pitch" = moves ]; echo $?)
 

@@ -73,6 +73,15 @@ void fakeNames(const char* const** t, int* n) {
   *n = 43;
 }
 
+void fakeUnits(const char* const** t, int* n) {
+  static const char* units[43] = {"m/s", "m/s^2", "m/s^2", "m/s"};
+  for (int k = 4; k < 43; ++k) units[k] = "";
+  // The connected game's own unit (as iRacing's rates): what a row holds.
+  if (fake.gameId == 1) units[0] = "km/h";
+  *t = units;
+  *n = 43;
+}
+
 void useFakes(Library& lib) {
   lib.getGameID = fakeGameId;
   lib.getGameName = fakeGameName;
@@ -83,6 +92,7 @@ void useFakes(Library& lib) {
   lib.GetAccelerationSnapshots = fakeAccel;
   lib.FreeCalculationSnapshots = fakeFree;
   lib.getGameDataNames = fakeNames;
+  lib.getGameDataUnits = fakeUnits;
 }
 
 TEST(HostStatus, WordsFollowTheGameThroughItsLife) {
@@ -261,6 +271,12 @@ TEST(Recorder, PairsTheHistoriesTickByTickWhenOneRunsAhead) {
   std::string cues;
   for (int c = 0; c < kCueCount; ++c) cues += ",cue" + std::to_string(c);
   EXPECT_EQ(header, "tick,game_id,lateral_speed,lateral_accel,lateral_accel_g,longitu_speed" + cues);
+  // The units of the game the rows come from, the cues in rig units.
+  std::string units;
+  std::getline(in, units);
+  std::string cueUnits;
+  for (int c = 0; c < kCueCount; ++c) cueUnits += ",rig units";
+  EXPECT_EQ(units, "unit,,km/h,m/s^2,m/s^2,m/s" + cueUnits);
   std::string line;
   int tick = 0;
   while (std::getline(in, line)) {
@@ -309,6 +325,32 @@ TEST(Plot, OnePathPerChannelWithAxesAndLegend) {
   EXPECT_FALSE(plotSvg(empty, {}, svg, error));
 }
 
+// A recording's own units row labels its channels (a game's rad/s rates
+// included); an older file without one gets the convention's units from
+// the names, the accelerations with gravity in m/s^2, not g.
+TEST(Plot, UnitsComeFromTheUnitsRowOrForOlderFilesFromTheNames) {
+  const std::string path = ::testing::TempDir() + "units.csv";
+  struct Case {
+    const char* text;
+    const char* legend[2];
+  } cases[] = {
+      {"tick,game_id,vertica_accel_g,yaw_speed,cue3\nunit,,m/s^2,rad/s,rig units\n0,10,9.8,0.1,1\n1,10,9.8,0.2,2\n",
+       {"vertica_accel_g (m/s^2)", "yaw_speed (rad/s)"}},
+      {"tick,game_id,vertica_accel_g,yaw_speed,cue3\n0,7,9.8,0.1,1\n1,7,9.8,0.2,2\n",
+       {"vertica_accel_g (m/s^2)", "yaw_speed (deg/s)"}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.text;
+    Recording rec;
+    std::string error, svg;
+    ASSERT_TRUE(readRecording(path, rec, error)) << error;
+    ASSERT_EQ(rec.rows.size(), 2u) << "the units row is no row of values";
+    ASSERT_TRUE(plotSvg(rec, {{"vertica_accel_g", "yaw_speed", "cue3"}, "", 0.002}, svg, error)) << error;
+    for (const char* l : c.legend) EXPECT_NE(svg.find(l), std::string::npos) << l << "\n" << c.text;
+    EXPECT_NE(svg.find("cue3 yaw (rig units)"), std::string::npos);
+  }
+}
+
 TEST(Plot, MalformedRecordingsNameTheirLine) {
   const std::string path = ::testing::TempDir() + "bad.csv";
   struct Case {
@@ -317,6 +359,8 @@ TEST(Plot, MalformedRecordingsNameTheirLine) {
   } cases[] = {
       {"tick,game_id,a\n0,1,2\n1,1\n", ":3: 2 fields, the header has 3"},
       {"tick,game_id,a\n0,1,x\n", ":2: bad number 'x' in column a"},
+      {"tick,game_id,a\nunit,\n0,1,2\n", ":2: 2 units, the header has 3"},
+      {"tick,game_id,a\n0,1,2\nunit,,m\n", ":3: bad number 'unit' in column tick"},
       {"time,a\n0,1\n", ":1: not a recording (the header must begin with tick)"},
       {"", ": empty file"},
   };

@@ -18,6 +18,7 @@ namespace vr::host {
 #define VR_HOST_EXPORTS(X)                                                                     \
   X(startGamesource_Thread) X(stopGamesource_Thread) X(setTimerPrecision)                      \
   X(setMotionsystemready) X(getGameDataCount) X(getGameData) X(getGameDataNames)               \
+  X(getGameDataUnits)                                                                          \
   X(getOutputData) X(getGameTimeFrame) X(getGameID) X(getGameName) X(setForzaPort)             \
   X(getMotionDataTimeFrame)                                                                    \
   X(sendMessagemmf) X(autoMessagemmf) X(readMessagemmf) X(newMessagemmf) X(isConnected)        \
@@ -29,7 +30,7 @@ namespace vr::host {
   X(getMotionCueData) X(getTransitionStatus) X(SetInputDofLimitValue) X(SetRigDofLimitValue)   \
   X(GetCalculationSnapshots) X(GetAccelerationSnapshots) X(FreeCalculationSnapshots)           \
   X(FreeAccelerationSnapshots) X(GetPositionSnapshot) X(activateMotionCancel)                  \
-  X(setFilterMotionCancel) X(setGainMotionCancel) X(initWindSerial)
+  X(setFilterMotionCancel) X(setGainMotionCancel) X(setRigPoseAxisScale) X(initWindSerial)
 
 struct Library {
 #define VR_HOST_POINTER(name) decltype(&::name) name = nullptr;
@@ -46,7 +47,7 @@ struct Library {
   bool isOpen() const { return lib_.isOpen(); }
 
   static std::string defaultFileName();
-  // The number of exports resolved by open (50 when it succeeded).
+  // The number of exports resolved by open (52 when it succeeded).
   static int exportCount();
 
  private:

@@ -99,6 +99,15 @@ bool readRecording(const std::string& path, Recording& out, std::string& error) 
     }
     if (line.empty()) continue;
     const auto fields = splitCsv(line);
+    if (n == 2 && !fields.empty() && fields[0] == "unit") {
+      if (fields.size() != out.columns.size()) {
+        error = path + ":2: " + std::to_string(fields.size()) + " units, the header has " +
+                std::to_string(out.columns.size());
+        return false;
+      }
+      out.units = fields;
+      continue;
+    }
     if (fields.size() != out.columns.size()) {
       error = path + ":" + std::to_string(n) + ": " + std::to_string(fields.size()) + " fields, the header has " +
               std::to_string(out.columns.size());
@@ -127,15 +136,22 @@ std::string channelUnit(const std::string& name) {
   };
   auto starts = [&](const char* t) { return name.rfind(t, 0) == 0; };
   if (starts("cue")) return "rig units";
-  if (ends("_accel_g") || ends("_gravi")) return "g";
+  // With or without gravity, the accelerations are in m/s^2.
+  if (ends("_accel_g") || ends("_gravi")) return "m/s^2";
   const bool rotation = starts("yaw_") || starts("roll_") || starts("pitch_");
   if (rotation && ends("_position")) return "deg";
   if (rotation && ends("_speed")) return "deg/s";
-  if (rotation && ends("_accel")) return "deg/s²";
+  if (rotation && ends("_accel")) return "deg/s^2";
   if (ends("_speed") || name == "speed") return "m/s";
-  if (ends("_accel")) return "m/s²";
+  if (ends("_accel")) return "m/s^2";
   if (name == "rpm") return "rpm";
   return "";
+}
+
+std::string columnUnit(const Recording& rec, const std::string& name) {
+  const int c = rec.column(name);
+  if (c >= 0 && static_cast<std::size_t>(c) < rec.units.size()) return rec.units[static_cast<std::size_t>(c)];
+  return channelUnit(name);
 }
 
 bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::string& error) {
@@ -202,7 +218,7 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
   s << "<text x=\"" << L + pw / 2 << "\" y=\"" << H - 15 << "\" text-anchor=\"middle\">time (s)</text>\n";
   std::string units;
   for (const std::string& c : chans) {
-    const std::string u = channelUnit(c);
+    const std::string u = columnUnit(rec, c);
     if (!u.empty() && units.find(u) == std::string::npos) units += (units.empty() ? "" : ", ") + u;
   }
   s << "<text transform=\"translate(20," << T + ph / 2 << ") rotate(-90)\" text-anchor=\"middle\">value"
@@ -250,7 +266,7 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
     std::string text = chans[k];
     const std::string meaning = chans[k].rfind("cue", 0) == 0 ? cueMeaning(std::atoi(chans[k].c_str() + 3)) : "";
     if (!meaning.empty()) text += " " + meaning;
-    const std::string u = channelUnit(chans[k]);
+    const std::string u = columnUnit(rec, chans[k]);
     if (!u.empty()) text += " (" + u + ")";
     s << "<line x1=\"" << L + pw + 15 << "\" y1=\"" << ly << "\" x2=\"" << L + pw + 40 << "\" y2=\"" << ly
       << "\" stroke=\"" << colour << "\" stroke-width=\"3\"/>\n<text x=\"" << L + pw + 46 << "\" y=\"" << ly + 4

@@ -9,16 +9,22 @@ namespace vr::host {
 
 struct Recording {
   std::vector<std::string> columns;
+  std::vector<std::string> units;  // the units row's, one per column; empty for an older file
   std::vector<std::vector<double>> rows;  // one value per column
   int column(const std::string& name) const;  // -1 when absent
 };
 
-// Reads a CSV with a header row; errors are "FILE:LINE: reason".
 bool readRecording(const std::string& path, Recording& out, std::string& error);
 
-// The unit a channel's values are in, from its name ("g", "deg", ...), ""
-// when unknown.
+// Reads a CSV with a header row, the units row when the file has one
+// ("unit" in the tick column), then the rows; errors are "FILE:LINE: reason".
+// The unit a channel's values are in, for a recording without a units row:
+// the common convention's, from its name ("m/s^2", "deg", ...), "" when
+// unknown.
 std::string channelUnit(const std::string& name);
+// The recording's own unit of a column when it has a units row, else
+// channelUnit(name).
+std::string columnUnit(const Recording& rec, const std::string& name);
 
 struct PlotOptions {
   std::vector<std::string> channels;  // empty: cue0-cue5 (the rig's six axes)

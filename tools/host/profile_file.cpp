@@ -92,7 +92,7 @@ struct LineParser {
   }
 };
 
-const char* kKeywordList = "ready, filter, active, input, rig, belt";
+const char* kKeywordList = "ready, filter, active, input, rig, belt, pose";
 
 }  // namespace
 
@@ -167,6 +167,13 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
       if (p.ok) b.weight = p.number(w[3], "weight");
       b.line = lineNo;
       if (p.ok) s.belt.push_back(b);
+    } else if (key == "pose") {
+      p.count(w, 3, "pose AXIS FACTOR");
+      PoseSetting f;
+      if (p.ok) f.axis = p.integer(w[1], "axis", 0, 5);
+      if (p.ok) f.factor = p.number(w[2], "factor");
+      f.line = lineNo;
+      if (p.ok) s.pose.push_back(f);
     } else {
       p.fail("unknown keyword '" + std::string(key) + "' (known: " + kKeywordList + ")");
     }
@@ -220,6 +227,9 @@ void applyProfile(const Library& lib, const ProfileSettings& s, const std::strin
   for (const LimitSetting& l : s.input) lib.SetInputDofLimitValue(static_cast<unsigned>(l.axis), l.min, l.max);
   for (const LimitSetting& l : s.rig) lib.SetRigDofLimitValue(l.axis, l.min, l.max);
   for (const BeltSetting& b : s.belt) lib.setBelt_Mix(b.profile, b.index, b.weight);
+  // parseProfile lets only finite factors of axes 0-5 through, which the
+  // engine always takes.
+  for (const PoseSetting& f : s.pose) lib.setRigPoseAxisScale(f.axis, f.factor);
   for (const ActiveSetting& a : s.active) lib.setActiveAxis(a.profile, a.axis, a.on ? 1 : 0);
   for (const FilterSetting& f : s.filters) {
     if (lib.setcheckFilterstring(f.profile, f.axis, f.text.c_str()) == 1) continue;
@@ -249,6 +259,7 @@ std::string formatProfile(const ProfileSettings& s) {
   if (s.ready) o << "ready " << (*s.ready ? 1 : 0) << "\n";
   for (const LimitSetting& l : s.rig) o << "rig " << l.axis << " " << number(l.min) << " " << number(l.max) << "\n";
   for (const LimitSetting& l : s.input) o << "input " << l.axis << " " << number(l.min) << " " << number(l.max) << "\n";
+  for (const PoseSetting& f : s.pose) o << "pose " << f.axis << " " << number(f.factor) << "\n";
   for (const BeltSetting& b : s.belt) o << "belt " << b.profile << " " << b.index << " " << number(b.weight) << "\n";
   for (const ActiveSetting& a : s.active) o << "active " << a.profile << " " << a.axis << " " << (a.on ? 1 : 0) << "\n";
   for (const FilterSetting& f : s.filters) o << "filter " << f.profile << " " << f.axis << " " << f.text << "\n";

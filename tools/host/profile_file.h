@@ -11,6 +11,8 @@
 //   input  A MIN MAX           input limits of axis A (0-7), MIN <= MAX
 //   rig    A MIN MAX           rig limits of output A (0-5: sway surge heave yaw roll pitch)
 //   belt   P I WEIGHT          belt-mix weight I (0-42) of profile P
+//   pose   A FACTOR            rig pose factor of output A (0-5): controller units
+//                              to the headset client's (sign and scale, default 1)
 //
 // Numbers use a decimal point; filter texts use the filter language's own
 // notation (decimal comma, ';' between arguments).
@@ -45,6 +47,12 @@ struct LimitSetting {
   int line = 0;
 };
 
+struct PoseSetting {
+  int axis = 0;
+  double factor = 1;
+  int line = 0;
+};
+
 struct BeltSetting {
   int profile = 0;
   int index = 0;
@@ -61,6 +69,7 @@ struct ProfileSettings {
   std::vector<LimitSetting> input;
   std::vector<LimitSetting> rig;
   std::vector<BeltSetting> belt;
+  std::vector<PoseSetting> pose;
 
   // The rig limits of output axis 0-5 as the engine will hold them after
   // apply (the last `rig` line for it), none when no line sets them.
@@ -77,8 +86,8 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
 // Reads and parses a file; a file that cannot be read is one error "FILE: reason".
 ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors);
 
-// Hands the settings to the engine: limits, belt mix and axis switches
-// first, then the filters, then `ready`. A filter the engine refuses is an
+// Hands the settings to the engine: limits, belt mix, pose factors and
+// axis switches first, then the filters, then `ready`. A filter the engine refuses is an
 // error "FILE:LINE: ..."; everything else is applied regardless, so the
 // caller decides (the host stops before starting anything).
 void applyProfile(const Library& lib, const ProfileSettings& settings, const std::string& fileName,

@@ -49,7 +49,12 @@ TEST(ProfileFile, EveryBadLineIsNamedByFileAndLine) {
       {"filter 0 1", "too few values: filter PROFILE AXIS TEXT"},
       {"active 0 3 yes", "bad switch 'yes' (a whole number 0-1)"},
       {"belt 0 43 1", "belt index 43 out of range 0-42"},
-      {"limit 0 -1 1", "unknown keyword 'limit' (known: ready, filter, active, input, rig, belt)"},
+      {"pose 6 1", "axis 6 out of range 0-5"},
+      {"pose 3 -1,5", "bad factor '-1,5' (limits use a decimal point)"},
+      {"pose 3 inf", "bad factor 'inf' (a number)"},
+      {"pose 3", "too few values: pose AXIS FACTOR"},
+      {"pose 3 -1 0", "unexpected '0' after the setting: pose AXIS FACTOR"},
+      {"limit 0 -1 1", "unknown keyword 'limit' (known: ready, filter, active, input, rig, belt, pose)"},
   };
   for (const Case& c : cases) {
     ProfileErrors errors;
@@ -88,6 +93,7 @@ TEST(ProfileFile, SavedSettingsReadBackTheSame) {
   ProfileSettings odd = a;
   odd.input.push_back({7, -0.1, 1e-7, 0});  // numbers that need every digit
   odd.belt.push_back({1, 42, 0.30000000000000004, 0});
+  odd.pose.push_back({2, 0.1, 0});
   const std::string path = ::testing::TempDir() + "saved.profile";
   std::string error;
   ASSERT_TRUE(writeProfileFile(path, odd, error)) << error;
@@ -110,6 +116,11 @@ TEST(ProfileFile, SavedSettingsReadBackTheSame) {
   EXPECT_EQ(b.belt.back().weight, 0.30000000000000004);
   EXPECT_EQ(b.rig.size(), odd.rig.size());
   EXPECT_EQ(b.active.size(), odd.active.size());
+  ASSERT_EQ(b.pose.size(), odd.pose.size());
+  for (std::size_t i = 0; i < b.pose.size(); ++i) {
+    EXPECT_EQ(b.pose[i].axis, odd.pose[i].axis);
+    EXPECT_EQ(b.pose[i].factor, odd.pose[i].factor);
+  }
 }
 
 // What apply handed to the engine, in call order.
@@ -131,6 +142,10 @@ void fakeActive(int p, int a, int on) {
 void fakeBelt(int p, int i, double w) {
   calls.push_back("belt " + std::to_string(p) + " " + std::to_string(i) + " " + std::to_string(w));
 }
+int fakePose(int a, double f) {
+  calls.push_back("pose " + std::to_string(a) + " " + std::to_string(f));
+  return 1;
+}
 
 TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheirReason) {
   Library lib;
@@ -140,16 +155,17 @@ TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheirReason) {
   lib.setMotionsystemready = fakeReady;
   lib.setActiveAxis = fakeActive;
   lib.setBelt_Mix = fakeBelt;
+  lib.setRigPoseAxisScale = fakePose;
   ProfileErrors errors;
   const ProfileSettings s = parseProfile(
       "ready 1\nfilter 0 0 GAIN(VALUE;2)\nfilter 0 1 GAIN(VALUE;2\nfilter 0 2 FOO(VALUE;2)\n"
-      "filter 1 3 GAIN( VALUE;2)\ninput 2 -1 1\nrig 3 -2 2\nactive 0 9 0\nbelt 0 1 0.5\n",
+      "filter 1 3 GAIN( VALUE;2)\ninput 2 -1 1\nrig 3 -2 2\nactive 0 9 0\nbelt 0 1 0.5\npose 4 -1\n",
       "f.profile", errors);
   ASSERT_TRUE(errors.empty());
   calls.clear();
   applyProfile(lib, s, "f.profile", errors);
   const std::vector<std::string> expected = {
-      "input 2 -1.000000 1.000000", "rig 3 -2.000000 2.000000", "belt 0 1 0.500000", "active 0 9 0",
+      "input 2 -1.000000 1.000000", "rig 3 -2.000000 2.000000", "belt 0 1 0.500000", "pose 4 -1.000000", "active 0 9 0",
       "filter 0 0 GAIN(VALUE;2)",   "filter 0 1 GAIN(VALUE;2",  "filter 0 2 FOO(VALUE;2)",
       "filter 1 3 GAIN( VALUE;2)",  "ready 1"};
   EXPECT_EQ(calls, expected);

@@ -42,6 +42,7 @@ bool Recorder::open(const std::string& path, std::string& error) {
   for (std::size_t i = 0; i < columns_.size(); ++i) header += (i ? "," : "") + columns_[i];
   header += "\n";
   failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  unitsWritten_ = false;
   rows_ = overflows_ = 0;
   calc_.clear();
   accel_.clear();
@@ -72,11 +73,29 @@ void Recorder::drain() {
   int id = lib_.getGameID();
   if (id < 0) id = lastGameId_;
   lastGameId_ = id;
+  if (!unitsWritten_ && !calc_.empty() && !accel_.empty()) writeUnits();
   while (!calc_.empty() && !accel_.empty()) {
     writeRow(calc_.front().data(), accel_.front().data(), id);
     calc_.pop_front();
     accel_.pop_front();
   }
+}
+
+// Once, before the first row: the units of the game connected now, which
+// is the game of that row (a record exists only while one is connected).
+void Recorder::writeUnits() {
+  unitsWritten_ = true;
+  const char* const* units = nullptr;
+  int count = 0;
+  if (lib_.getGameDataUnits) lib_.getGameDataUnits(&units, &count);
+  line_ = "unit,";
+  for (int k : slots_) {
+    line_ += ',';
+    if (units && k - 1 < count && units[k - 1]) line_ += units[k - 1];
+  }
+  for (int c = 0; c < kCueCount; ++c) line_ += ",rig units";
+  line_ += '\n';
+  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) failed_ = true;
 }
 
 void Recorder::writeRow(const double* cue, const double* slots, int gameId) {

@@ -6,7 +6,10 @@
 // Columns: tick,game_id, then the input channels under the names
 // getGameDataNames gives them (value slots 1-41, the named ones), then the
 // 23 cue outputs cue0..cue22 (0-5 sway surge heave yaw roll pitch, 10 belt,
-// 21 wind; see the README). A header row first; tick counts rows from 0.
+// 21 wind; see the README). A header row first, then a units row: "unit"
+// in the tick column, nothing under game_id, each channel's unit as the
+// game of the first row delivers it (getGameDataUnits), "rig units" under
+// the cues; then the ticks. tick counts rows from 0.
 //
 // drain() is called by one host thread at least every 100 ms (the host's
 // main loop calls it every 50 ms); it never blocks on the engine beyond
@@ -53,10 +56,12 @@ class Recorder {
 
  private:
   void writeRow(const double* cue, const double* slots, int gameId);
+  void writeUnits();
 
   const Library& lib_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool unitsWritten_ = false;
   std::vector<std::string> columns_;
   std::vector<int> slots_;  // value slot of each input column
   std::deque<std::vector<double>> calc_, accel_;

@@ -5,7 +5,9 @@
 # The engine computes cues only once the motion system is ready.
 ready 1
 
-# Rig limits: what each actuator axis may be commanded, output 0-5.
+# Rig limits: what each actuator axis may be commanded, output 0-5. On
+# this rig +sway moves the seat right, +surge forward, +heave up, +yaw
+# turns it right, +roll lowers its left side, +pitch lowers its nose.
 rig 0 -40 40      # sway, mm
 rig 1 -40 40      # surge, mm
 rig 2 -30 30      # heave, mm
@@ -13,8 +15,16 @@ rig 3 -15 15      # yaw, deg
 rig 4 -12 12      # roll, deg
 rig 5 -12 12      # pitch, deg
 
+# The rig pose for VR motion compensation: the headset client counts yaw
+# to the left, roll right side down and pitch nose up, so those three are
+# published the other way round (controller units to pose units).
+pose 3 -1
+pose 4 -1
+pose 5 -1
+
 # Input limits: the game values axes 0-7 are clamped to before filtering
-# (g for the accelerations, deg/s for the rotation speeds).
+# (m/s^2 for the accelerations, which include gravity; deg/s for the
+# rotation speeds).
 input 0 -3 3
 input 1 -3 3
 input 2 -3 3
@@ -32,7 +42,7 @@ filter 0 2 GAIN(EMAHP(VALUE;50);10)
 filter 0 3 GAIN(EMALP(VALUE;10);0,1)
 filter 0 4 GAIN(EMALP(VALUE;10);0,1)
 filter 0 5 GAIN(EMALP(VALUE;10);0,1)
-# Sustained forces as tilt (g into degrees), attitude switched off.
+# Sustained forces as tilt (m/s^2 into degrees), attitude switched off.
 filter 0 6 CROP(GAIN(EMALP(VALUE;100);4);-6;6)
 filter 0 7 CROP(GAIN(EMALP(VALUE;100);-4);-6;6)
 active 0 8 0

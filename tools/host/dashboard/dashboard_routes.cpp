@@ -88,7 +88,16 @@ Routes Dashboard::Impl::routes() {
     // names[k] is the name of value slot k (the table is offset by one).
     json names = json::array({""});
     for (int k = 1; k < n && table; ++k) names.push_back(table[k - 1] ? table[k - 1] : "");
+    // units[k]: the unit of slot k as the connected game delivers it.
+    const char* const* unitTable = nullptr;
+    int unitCount = 0;
+    lib.getGameDataUnits(&unitTable, &unitCount);
+    json units = json::array({""});
+    for (int k = 1; k < n; ++k)
+      units.push_back(unitTable && k - 1 < unitCount && unitTable[k - 1] ? unitTable[k - 1] : "");
     return json{{"names", names},
+                {"units", units},
+                {"game", lib.getGameID()},
                 {"profile", model.toJson()},
                 {"profileFile", options.profileName},
                 {"motionCancel",
@@ -144,6 +153,16 @@ Routes Dashboard::Impl::routes() {
   };
   r.actions["input"] = limits(true);
   r.actions["rig"] = limits(false);
+
+  r.actions["pose"] = [this](const json& b) {
+    Fields f{b, {}};
+    const int axis = f.integer("axis", 0, kRigAxes - 1);
+    const double factor = f.number("factor");
+    if (!f.error.empty()) return bad(f.error);
+    if (lib.setRigPoseAxisScale(axis, factor) != 1) return bad("the engine refused the factor");
+    model.pose[axis] = factor;
+    return ok();
+  };
 
   r.actions["belt"] = [this](const json& b) {
     Fields f{b, {}};

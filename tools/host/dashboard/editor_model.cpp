@@ -24,6 +24,8 @@ void EditorModel::take(const host::ProfileSettings& s, const std::vector<int>& r
   for (const auto& l : s.rig)
     if (l.axis >= 0 && l.axis < kRigAxes) rig[l.axis] = {l.min, l.max};
   for (const auto& b : s.belt) belt[b.profile][b.index] = b.weight;
+  for (const auto& f : s.pose)
+    if (f.axis >= 0 && f.axis < kRigAxes) pose[f.axis] = f.factor;
 }
 
 host::ProfileSettings EditorModel::settings() const {
@@ -38,6 +40,8 @@ host::ProfileSettings EditorModel::settings() const {
     if (input[a].min != 0 || input[a].max != 0) s.input.push_back({a, input[a].min, input[a].max, 0});
   for (int a = 0; a < kRigAxes; ++a)
     if (rig[a].min != 0 || rig[a].max != 0) s.rig.push_back({a, rig[a].min, rig[a].max, 0});
+  for (int a = 0; a < kRigAxes; ++a)
+    if (pose[a] != 1) s.pose.push_back({a, pose[a], 0});
   for (int p = 0; p < kProfiles; ++p)
     for (int i = 0; i < kBeltWeights; ++i)
       if (belt[p][i] != 0) s.belt.push_back({p, i, belt[p][i], 0});
@@ -54,6 +58,7 @@ nlohmann::json EditorModel::toJson() const {
   for (const Range& x : rig) r.push_back({x.min, x.max});
   j["input"] = in;
   j["rig"] = r;
+  j["pose"] = pose;
   j["belt"] = belt;
   j["ready"] = ready;
   return j;

@@ -31,6 +31,8 @@ struct EditorModel {
   std::array<std::array<bool, kAxes>, kProfiles> active{};
   std::array<Range, kInputAxes> input{};
   std::array<Range, kRigAxes> rig{};
+  // Rig pose factors, controller units to the headset client's (default 1).
+  std::array<double, kRigAxes> pose{1, 1, 1, 1, 1, 1};
   std::array<std::array<double, kBeltWeights>, kProfiles> belt{};
   bool ready = false;
   bool motionCancel = false;

@@ -15,7 +15,9 @@ const COLORS = ['#58a6ff', '#3fb950', '#d29922', '#f85149', '#bc8cff', '#39c5cf'
   '#7ee787', '#a5d6ff', '#ffa657', '#d2a8ff'];
 const $ = (id) => document.getElementById(id);
 
-const state = { names: [], profile: null, editing: 0, frames: 0, last: null };
+const state = { names: [], units: [], game: -1, profile: null, editing: 0, frames: 0, last: null };
+// A channel with its unit, as the connected game delivers it.
+const named = (k) => state.names[k] + (state.units[k] ? ` (${state.units[k]})` : '');
 
 async function api(path, body) {
   const init = { headers: { 'X-Vr-Token': token } };
@@ -85,18 +87,23 @@ function setupPlots() {
   const inPick = $('input-pick');
   state.names.forEach((name, slot) => {
     if (!name) return;
-    const o = new Option(slot + ' ' + name, slot);
+    const o = new Option(slot + ' ' + named(slot), slot);
     o.selected = ['pitch_position', 'roll_position', 'vertica_accel_g'].includes(name);
     inPick.add(o);
   });
   const cuePick = $('cue-pick');
   AXES.forEach((a, i) => { const o = new Option(i + ' ' + a, i); o.selected = i < 6; cuePick.add(o); });
-  const inputs = () => { const s = selected(inPick); return [s.map((k) => state.names[k]), (f) => s.map((k) => f.inputs[k])]; };
+  const inputs = () => { const s = selected(inPick); return [s.map((k) => named(k)), (f) => s.map((k) => f.inputs[k])]; };
   const cues = () => { const s = selected(cuePick); return [s.map((k) => k + ' ' + AXES[k]), (f) => s.map((k) => f.cues.out[k])]; };
   inputsPlot = new Trace($('plot-inputs'), ...inputs());
   cuesPlot = new Trace($('plot-cues'), ...cues());
   axesPlot = new Trace($('plot-axes'), AXES.slice(0, 6), (f) => f.axes);
   inPick.addEventListener('change', () => inputsPlot.relabel(...inputs()));
+  // Another game may deliver other units: the labels follow it.
+  state.relabelInputs = () => {
+    [...inPick.options].forEach((o) => { o.text = o.value + ' ' + named(Number(o.value)); });
+    inputsPlot.relabel(...inputs());
+  };
   cuePick.addEventListener('change', () => cuesPlot.relabel(...cues()));
   window.addEventListener('resize', () => [inputsPlot, cuesPlot, axesPlot].forEach((p) =>
     p.plot.setSize({ width: p.el.clientWidth, height: 160 })));
@@ -170,8 +177,12 @@ function drawRig(f) {
     el.querySelector('.min').textContent = fmt(lo, 1);
     el.querySelector('.val').textContent = fmt(v, 2);
   }
-  // A simple drawing of the pose: each axis as a fraction of its rig limit.
-  const frac = (i) => { const [lo, hi] = rig[i] || [0, 0]; const s = Math.max(Math.abs(lo), Math.abs(hi)); return s ? (f.axes[i] || 0) / s : 0; };
+  // A simple drawing of the pose as the headset client reads the block
+  // (+sway right, +surge forward, +heave up, +yaw the seat turns left,
+  // +roll right side down, +pitch nose up): each axis as a fraction of its
+  // rig limit, turned by the sign of its pose factor.
+  const pose = (state.profile && state.profile.pose) || [1, 1, 1, 1, 1, 1];
+  const frac = (i) => { const [lo, hi] = rig[i] || [0, 0]; const s = Math.max(Math.abs(lo), Math.abs(hi)); return s ? Math.sign(pose[i]) * (f.axes[i] || 0) / s : 0; };
   const plate = (shift, lift, tilt) => {
     const a = tilt * 25 * Math.PI / 180, cx = shift * 15, cy = -18 - lift * 12;
     const dx = 35 * Math.cos(a), dy = 35 * Math.sin(a);
@@ -179,9 +190,13 @@ function drawRig(f) {
       `<line class="leg" x1="-30" y1="20" x2="${cx - dx}" y2="${cy + dy}"/><line class="leg" x1="30" y1="20" x2="${cx + dx}" y2="${cy - dy}"/>` +
       `<line class="plate" x1="${cx - dx}" y1="${cy + dy}" x2="${cx + dx}" y2="${cy - dy}"/>`;
   };
-  $('pose-front').innerHTML = plate(frac(0), frac(2), frac(4)) + '<text x="-58" y="-36">front</text>';
+  // plate() tilts its right end up for a positive tilt: seen from behind
+  // the seat, a right side down is a negative tilt; seen from the right
+  // with forward to the right, nose up is a positive one.
+  $('pose-front').innerHTML = plate(frac(0), frac(2), -frac(4)) + '<text x="-58" y="-36">front</text>';
   $('pose-side').innerHTML = plate(frac(1), frac(2), frac(5)) + '<text x="-58" y="-36">side</text>';
-  const yaw = frac(3) * 30 * Math.PI / 180;
+  // Seen from above with forward up: +yaw turns the pointer to the left.
+  const yaw = -frac(3) * 30 * Math.PI / 180;
   $('pose-top').innerHTML = `<circle class="base" r="30"/><line class="plate" x1="0" y1="0" x2="${26 * Math.sin(yaw)}" y2="${-26 * Math.cos(yaw)}"/><text x="-38" y="-32">top</text>`;
 }
 
@@ -201,7 +216,8 @@ function buildEditor() {
       `<td><input type="checkbox" class="active"></td>` +
       `<td><input class="filter" spellcheck="false"></td><td class="result"></td><td class="cue" data-axis="${a}">–</td>` +
       (inRange ? `<td><input type="number" class="in-min"></td><td><input type="number" class="in-max"></td>` : '<td></td><td></td>') +
-      (rig ? `<td><input type="number" class="rig-min"></td><td><input type="number" class="rig-max"></td>` : '<td></td><td></td>');
+      (rig ? `<td><input type="number" class="rig-min"></td><td><input type="number" class="rig-max"></td>` : '<td></td><td></td>') +
+      (rig ? `<td><input type="number" step="0.1" class="pose-factor"></td>` : '<td></td>');
     const filter = tr.querySelector('.filter');
     filter.value = p.filters[k][a];
     const result = tr.querySelector('td.result');
@@ -241,6 +257,17 @@ function buildEditor() {
     };
     limit('input', 'in');
     limit('rig', 'rig');
+    const factor = tr.querySelector('.pose-factor');
+    if (factor) {
+      factor.value = p.pose[a];
+      factor.addEventListener('change', async () => {
+        try {
+          await api('pose', { axis: a, factor: Number(factor.value) });
+          p.pose[a] = Number(factor.value);
+          showResult(result, true, 'pose factor set');
+        } catch (e) { showResult(result, false, e.message); factor.value = p.pose[a]; }
+      });
+    }
     body.appendChild(tr);
   }
   const belt = $('belt');
@@ -264,6 +291,8 @@ function buildEditor() {
 async function loadState() {
   const s = await api('state');
   state.names = s.names;
+  state.units = s.units || [];
+  state.game = s.game;
   state.profile = s.profile;
   state.motionCancel = s.motionCancel;
   return s;
@@ -351,6 +380,10 @@ function connect() {
     const f = state.last;
     if (f && f !== drawn) {
       drawn = f;
+      if (f.status.id !== state.game && state.relabelInputs) {
+        state.game = f.status.id;
+        api('state').then((s) => { state.units = s.units || []; state.relabelInputs(); }).catch(() => {});
+      }
       drawStatus(f);
       drawRig(f);
       inputsPlot.draw();

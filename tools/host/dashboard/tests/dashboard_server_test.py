@@ -15,6 +15,7 @@ ACTIONS = {
     "input": {"axis": 3, "min": -1, "max": 1},
     "rig": {"axis": 3, "min": -1, "max": 1},
     "belt": {"profile": 0, "index": 4, "value": 2.5},
+    "pose": {"axis": 3, "factor": -1},
     "ready": {"ready": False},
     "motion-cancel": {"on": True, "gain": 2, "filter": 0.5},
     "device-test/start": {"axis": 2, "amplitude": 1, "hz": 1, "page": "p1"},
@@ -31,6 +32,7 @@ WRONG_FIELDS = {
     "input": [{"axis": 8, "min": 0, "max": 1}, {"axis": 0, "min": 2, "max": 1}, {"axis": 0, "min": "a", "max": 1}],
     "rig": [{"axis": 6, "min": 0, "max": 1}, {"axis": 0, "min": 0}],
     "belt": [{"profile": 0, "index": 43, "value": 1}, {"profile": 0, "index": 1, "value": None}],
+    "pose": [{"axis": 6, "factor": 1}, {"axis": 0, "factor": "1"}, {"axis": 0}, {"factor": 1}],
     "ready": [{"ready": "yes"}, {}],
     "motion-cancel": [{"on": True, "gain": "2", "filter": 0}],
     "device-test/start": [{"axis": 6, "amplitude": 1, "hz": 1, "page": "p"}, {"axis": 0, "amplitude": "1", "hz": 1, "page": "p"},
@@ -58,6 +60,11 @@ class DashboardServer(unittest.TestCase):
         self.assertEqual(s["names"][3], "lateral_accel_g")
         self.assertEqual(s["names"][19], "pitch_position")
         self.assertEqual(s["names"][0], "")
+        # The units of the connected game (X-Plane: the speed in mph).
+        self.assertEqual(len(s["units"]), 43)
+        self.assertEqual(s["units"][3], "m/s^2")
+        self.assertEqual(s["units"][14], "deg/s")
+        self.assertEqual(s["units"][28], "mph" if s["game"] == 0 else "m/s")
         p = s["profile"]
         self.assertEqual(p["filters"][0][4], "CROP(VALUE;-30;30)")
         self.assertEqual(p["rig"][2], [-10, 10])
@@ -167,7 +174,7 @@ class DashboardServer(unittest.TestCase):
         self.assertEqual(comparable(self.rig.state()), before, "a bad file applied nothing")
 
         status, reply = self.rig.post("profile/load", {"name": "good.profile",
-                                                       "text": "belt 1 7 0.25\nfilter 1 9 GAIN(VALUE;2)\n"})
+                                                       "text": "belt 1 7 0.25\nfilter 1 9 GAIN(VALUE;2)\npose 4 -0.5\n"})
         self.assertEqual(status, 200, reply)
         self.assertTrue(reply["ok"], reply)
         status, _, saved = self.rig.request("GET", "/api/profile/save")
@@ -177,6 +184,8 @@ class DashboardServer(unittest.TestCase):
         rig2 = re.search(r"^rig 2 (\S+) (\S+)$", text, re.M)
         self.assertEqual((float(rig2.group(1)), float(rig2.group(2))), (-10.0, 10.0), text)
         self.assertRegex(text, r"belt 1 7 0\.25")
+        self.assertRegex(text, r"(?m)^pose 4 -0\.5$")
+        self.assertEqual(self.rig.state()["profile"]["pose"][4], -0.5)
 
     def test_stop_is_answered_with_every_stream_slot_taken(self):
         time.sleep(0.2)  # the streams of the tests before have ended
