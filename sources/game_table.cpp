@@ -58,7 +58,7 @@ constexpr GameInfo kGames[] = {
     {kBeamNg, "BeamNG", {}, kBeamNgPort, {}, &makeReader<BeamNgReader>},
     {kLfs, "LFS", {"LFS.exe", "LFS64.exe"}, kLfsPort, {}, &makeReader<LfsReader>},
     {kRFactor2, "rFactor2", {"rFactor2.exe"}, 0, {kRFactor2Name}, &makeReader<RFactor2Reader>},
-    {kTruckSim, "ETSM2/AMT", {"eurotrucks2.exe"}, 0, {kTruckName}, &makeReader<TruckSimReader>},
+    {kTruckSim, "ETSM2/AMT", {"eurotrucks2.exe", "amtrucks.exe"}, 0, {kTruckName}, &makeReader<TruckSimReader>},
     // Games after the first 18: probed after them, so their order, pauses
     // and ids stay as hosts know them.
     {kForza, "Forza", {}, kForzaDefaultPort, {}, &makeReader<ForzaReader>},
