@@ -28,6 +28,7 @@ bool decodeAssettoCorsa(std::span<const std::uint8_t> b, GameData& data,
   v[lateral_speed] = f32(b, 568);
   v[vertica_speed] = f32(b, 572);
   v[longitu_speed] = f32(b, 576);
+  v[speed] = f32(b, 28) / 3.6;  // speedKmh
   v[pitch_speed] = radToDeg(f32(b, 296));
   v[yaw_speed] = radToDeg(f32(b, 300));
   v[roll_speed] = radToDeg(f32(b, 304));

@@ -19,8 +19,8 @@ inline constexpr std::size_t kAcPhysicsSize = 712;
 
 // False, touching nothing, when the packet id at offset 0 equals
 // `lastPacketId` or the span is short; otherwise remembers the id, writes
-// accelerations (g = 9.81), speeds, rates and angles, and runs the adding
-// gravity split.
+// accelerations (g = 9.81), speeds, the speed (its km/h at offset 28 in
+// m/s), rates and angles, and runs the adding gravity split.
 bool decodeAssettoCorsa(std::span<const std::uint8_t> physics, base::GameData& data,
                         std::int32_t& lastPacketId);
 

@@ -13,6 +13,7 @@ bool applyBeamNg(std::span<const std::uint8_t> b, GameData& d) {
   v[lateral_speed] = -f32(b, 16);
   v[longitu_speed] = -f32(b, 20);
   v[vertica_speed] = -f32(b, 24);
+  v[speed] = speedOf(v[lateral_speed], v[longitu_speed], v[vertica_speed]);
   // BeamNG's accelerations are the vehicle's own, without gravity; the
   // adding split completes them.
   v[lateral_accel] = -f32(b, 28);

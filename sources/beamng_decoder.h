@@ -17,7 +17,7 @@ namespace vr::sources {
 inline constexpr std::size_t kBeamNgLength = 88;
 
 // One BeamNG datagram of 88 bytes starting with "BNG1"; anything else
-// changes nothing. The caller runs the adding gravity split afterwards.
+// changes nothing. The speed channel is the velocity's length. The caller runs the adding gravity split afterwards.
 bool applyBeamNg(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 }  // namespace vr::sources

@@ -1,8 +1,10 @@
 #pragma once
 // Little helpers the pure decoders share: unaligned little-endian loads from
-// a byte span, the radian/degree conversion, the four-byte tag check of the
+// a byte span, the radian/degree conversion, a velocity's length, the
+// four-byte tag check of the
 // tagged datagrams and the wrap of an angle difference the rate-forming
 // decoders (WRC, DiRT Rally 2's standard output) use.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +49,10 @@ inline std::int32_t loadI32(std::span<const std::uint8_t> b, std::size_t at) {
 inline double f32(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<double>(loadF32(b, at));
 }
+
+// The length of a velocity: the speed channel of the games that send a
+// velocity but no speed.
+inline double speedOf(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
 // Whether the bytes start with the four characters of `tag` ("BNG1", "LFST").
 inline bool startsWithTag(std::span<const std::uint8_t> b, const char (&tag)[5]) {

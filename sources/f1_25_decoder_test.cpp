@@ -57,7 +57,7 @@ TEST(F1_25Decoder, MotionPacketKeepsTheLayoutOfTheOlderGames) {
                                 {yaw_position, car("m_yaw") * kRadToDeg},
                                 {pitch_position, car("m_pitch") * kRadToDeg},
                                 {roll_position, car("m_roll") * kRadToDeg}},
-                               {}, 1e-6);
+                               {speed}, 1e-6);
 }
 
 TEST(F1_25Decoder, ExtendedMotionOf273BytesGivesTheAngularVelocityAtTheOldOffsets) {

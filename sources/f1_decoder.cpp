@@ -31,6 +31,7 @@ bool applyF1(std::span<const std::uint8_t> b, GameData& d) {
     v[yaw_position] = radToDeg(f32(b, at + 48));
     v[pitch_position] = radToDeg(f32(b, at + 52));
     v[roll_position] = radToDeg(f32(b, at + 56));
+    v[speed] = speedOf(f32(b, at + 12), f32(b, at + 16), f32(b, at + 20));  // world velocity
   } else {
     v[roll_speed] = -radToDeg(f32(b, 173));
     v[pitch_speed] = -radToDeg(f32(b, 177));

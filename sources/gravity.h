@@ -42,4 +42,17 @@ inline void removeGravity(base::GameData& d) {
   d.values[vertica_accel] = d.values[vertica_accel_g] - d.values[vertica_gravi];
 }
 
+// For games that send what an accelerometer in the vehicle reads (gravity
+// felt as a push upwards): the lateral channel with gravity for a reading
+// `feltRight` along the engine's lateral axis, after computeGravity ran on
+// this update's angles. Forward and up readings are the channels with
+// gravity as they come (g sin(pitch) and g cos(pitch) cos(roll) at rest,
+// the split's components), but the split's lateral component g cos(pitch)
+// sin(roll) has the opposite sense to the felt one; adding it twice makes
+// the removing split leave the vehicle's own acceleration: 0 at rest on any
+// slope, the reading itself on level ground.
+inline double lateralWithGravityFromFelt(const base::GameData& d, double feltRight) {
+  return feltRight + 2.0 * d.values[base::lateral_gravi];
+}
+
 }  // namespace vr::sources

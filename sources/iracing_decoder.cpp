@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sources/decode_util.h"
+#include "sources/gravity.h"
 
 namespace vr::sources {
 
@@ -23,11 +24,13 @@ bool inside(std::uint64_t offset, std::uint64_t length, std::size_t size) {
   return offset <= size && length <= size - offset;
 }
 
-enum Wanted { kLat, kLong, kVert, kYawRate, kRollRate, kPitchRate, kYaw, kRoll, kPitch, kWanted };
+enum Wanted {
+  kLat, kLong, kVert, kYawRate, kRollRate, kPitchRate, kYaw, kRoll, kPitch, kSpeed, kWanted
+};
 // Views of string literals: the NUL after each name is there to compare.
-constexpr std::string_view kNames[kWanted] = {"LatAccel", "LongAccel", "VertAccel",
-                                              "YawRate",  "RollRate",  "PitchRate",
-                                              "Yaw",      "Roll",      "Pitch"};
+constexpr std::string_view kNames[kWanted] = {"LatAccel", "LongAccel", "VertAccel", "YawRate",
+                                              "RollRate", "PitchRate", "Yaw",       "Roll",
+                                              "Pitch",    "Speed"};
 static_assert(kNames[kPitchRate].size() < kIRacingVarNameLength);
 
 // The 32 name characters of a table entry equal wanted name w: as every
@@ -118,16 +121,29 @@ IRacingRead decodeIRacing(std::span<const std::uint8_t> view, std::span<std::uin
   }
   const auto value = [&](int w) { return static_cast<double>(loadF32(buffer, offsetOf[w])); };
   double* v = data.values;
-  if (usable[kLat]) v[lateral_accel_g] = -value(kLat);
-  if (usable[kLong]) v[longitu_accel_g] = value(kLong);
-  if (usable[kVert]) v[vertica_accel_g] = value(kVert);
-  // The simulator's rates stay in rad/s; only the angles become degrees.
+  // The simulator's frame: x forward, y left, z up; Pitch turns the nose
+  // down, Roll the right side down, Yaw to the left, and each rate has the
+  // sign of its angle's change (the recorded session shows it). The
+  // engine's pitch is nose up, so Pitch and PitchRate are both negated.
+  // The rates stay in rad/s; only the angles become degrees.
   if (usable[kYawRate]) v[yaw_speed] = value(kYawRate);
   if (usable[kRollRate]) v[roll_speed] = value(kRollRate);
-  if (usable[kPitchRate]) v[pitch_speed] = value(kPitchRate);
+  if (usable[kPitchRate]) v[pitch_speed] = -value(kPitchRate);
   if (usable[kYaw]) v[yaw_position] = toDeg(value(kYaw));
   if (usable[kRoll]) v[roll_position] = toDeg(value(kRoll));
   if (usable[kPitch]) v[pitch_position] = -toDeg(value(kPitch));
+  if (usable[kSpeed]) v[speed] = value(kSpeed);
+  // The accelerations are what an accelerometer in the car reads, gravity
+  // included: standing still on a slope LatAccel (left) is g cos(pitch)
+  // sin(roll), LongAccel g sin(pitch) and VertAccel the split's vertical
+  // component. So the removing split leaves the car's own accelerations:
+  // 0 at rest on any slope, -LatAccel in a level corner as before.
+  if (usable[kLat]) {
+    computeGravity(data);
+    v[lateral_accel_g] = lateralWithGravityFromFelt(data, -value(kLat));
+  }
+  if (usable[kLong]) v[longitu_accel_g] = value(kLong);
+  if (usable[kVert]) v[vertica_accel_g] = value(kVert);
   return IRacingRead::kNewBuffer;
 }
 

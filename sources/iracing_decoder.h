@@ -50,11 +50,13 @@ enum class IRacingRead {
 };
 
 // One look at the mapping: picks the latest data buffer and, when it is
-// newer than `lastTickCount`, copies it into `copy` and sets the nine
-// channels of the variables it finds ("LatAccel" ... "Pitch"). A variable
+// newer than `lastTickCount`, copies it into `copy` and sets the channels
+// of the variables it finds ("LatAccel" ... "Pitch", "Speed"). A variable
 // whose name is missing from the table, or whose offset leaves no 4 bytes
-// inside the buffer, leaves its channel as it was. The gravity split is the
-// caller's (it runs on every call, new buffer or not).
+// inside the buffer, leaves its channel as it was. The channels with
+// gravity are set so that the removing split, which is the caller's (it
+// runs on every call, new buffer or not), leaves the car's own
+// accelerations.
 IRacingRead decodeIRacing(std::span<const std::uint8_t> view, std::span<std::uint8_t> copy,
                           std::int32_t& lastTickCount, base::GameData& data);
 

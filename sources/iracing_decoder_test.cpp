@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/game_data.h"
+#include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
 #include "sources/testing/decoder_checks.h"
 #include "sources/testing/racing_blocks.h"
@@ -28,22 +29,30 @@ constexpr double kPiLong = 3.141592653589793;
 
 double deg(double r) { return r / kPiLong * 180.0; }
 
-// The nine channels as they follow from buffer b's values.
+// The channels as they follow from buffer b's values: Pitch and PitchRate
+// negated together (the engine's pitch is nose up), the lateral reading
+// turned into the channel with gravity for this buffer's angles, the
+// gravity components of those angles.
 void expectBuffer(const GameData& d, int b) {
   const auto v = [b](int k) { return static_cast<double>(static_cast<float>(b * 10 + k + 0.5)); };
-  EXPECT_DOUBLE_EQ(d.values[lateral_accel_g], -v(0));
+  const double pitch = -deg(v(8)) * kDegToRad, roll = deg(v(7)) * kDegToRad;
+  EXPECT_DOUBLE_EQ(d.values[lateral_accel_g],
+                   -v(0) + 2 * kGravity * std::cos(pitch) * std::sin(roll));
   EXPECT_DOUBLE_EQ(d.values[longitu_accel_g], v(1));
   EXPECT_DOUBLE_EQ(d.values[vertica_accel_g], v(2));
   EXPECT_DOUBLE_EQ(d.values[yaw_speed], v(3)) << "rates stay in rad/s";
   EXPECT_DOUBLE_EQ(d.values[roll_speed], v(4));
-  EXPECT_DOUBLE_EQ(d.values[pitch_speed], v(5));
+  EXPECT_DOUBLE_EQ(d.values[pitch_speed], -v(5));
   EXPECT_DOUBLE_EQ(d.values[yaw_position], deg(v(6)));
   EXPECT_DOUBLE_EQ(d.values[roll_position], deg(v(7)));
   EXPECT_DOUBLE_EQ(d.values[pitch_position], -deg(v(8)));
-  const int nine[] = {lateral_accel_g, longitu_accel_g, vertica_accel_g, yaw_speed,     roll_speed,
-                      pitch_speed,     yaw_position,    roll_position,   pitch_position};
+  EXPECT_DOUBLE_EQ(d.values[speed], v(9));
+  const int written[] = {lateral_accel_g, longitu_accel_g, vertica_accel_g, yaw_speed,
+                         roll_speed,      pitch_speed,     yaw_position,    roll_position,
+                         pitch_position,  speed,           lateral_gravi,   longitu_gravi,
+                         vertica_gravi};
   for (int s = 1; s <= 41; ++s)
-    if (std::find(std::begin(nine), std::end(nine), s) == std::end(nine)) {
+    if (std::find(std::begin(written), std::end(written), s) == std::end(written)) {
       EXPECT_EQ(d.values[s], kMarker) << channelNames[s - 1] << " was written";
     }
 }
@@ -144,7 +153,8 @@ TEST(IRacingDecoder, VariablesAreFoundByTheirWholeName) {
   dec.last = 0;
   GameData d = markedData();
   ASSERT_EQ(dec(b, d), IRacingRead::kNewBuffer);
-  EXPECT_DOUBLE_EQ(d.values[lateral_accel_g], -0.5) << "the first LatAccel";
+  EXPECT_DOUBLE_EQ(d.values[lateral_accel_g], -0.5 + 2 * d.values[lateral_gravi])
+      << "the first LatAccel";
   EXPECT_DOUBLE_EQ(d.values[longitu_accel_g], 1.5);
   EXPECT_DOUBLE_EQ(d.values[yaw_speed], 3.5);
   EXPECT_DOUBLE_EQ(d.values[pitch_position], -deg(8.5));

@@ -20,6 +20,8 @@ bool applyLfs(std::span<const std::uint8_t> b, GameData& d) {
   v[lateral_accel] = f32(b, 36);
   v[longitu_accel] = f32(b, 40);
   v[vertica_accel] = f32(b, 44);
+  // The world velocity follows the acceleration; its length is the speed.
+  v[speed] = speedOf(f32(b, 48), f32(b, 52), f32(b, 56));
   return true;
 }
 

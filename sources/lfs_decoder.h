@@ -17,7 +17,9 @@ namespace vr::sources {
 inline constexpr std::size_t kLfsLength = 280;
 
 // The first 280 bytes of one Live for Speed datagram; applied only when
-// they start with "LFST". The caller runs the adding gravity split.
+// they start with "LFST": rates, angles, accelerations and the speed (the
+// length of the world velocity at 48). The caller runs the adding gravity
+// split.
 bool applyLfs(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 }  // namespace vr::sources

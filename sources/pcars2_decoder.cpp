@@ -20,6 +20,7 @@ bool decodePCars2(std::span<const std::uint8_t> b, GameData& data) {
   v[lateral_speed] = f32(b, 6920);
   v[longitu_speed] = f32(b, 6924);
   v[vertica_speed] = f32(b, 6928);
+  v[speed] = speedOf(v[lateral_speed], v[longitu_speed], v[vertica_speed]);
   v[yaw_speed] = radToDeg(-f32(b, 6944));
   v[roll_speed] = radToDeg(f32(b, 6948));
   v[pitch_speed] = radToDeg(f32(b, 6952));

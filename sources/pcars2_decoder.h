@@ -18,8 +18,8 @@ inline constexpr std::size_t kPCars2Size = 20700;
 
 // True when the game state at offset 8 is 2 (playing).
 bool pcars2Playing(std::span<const std::uint8_t> block);
-// Accelerations, speeds, rates and angles from 6908..6967, then the adding
-// gravity split. False for a short span.
+// Accelerations, speeds (and the speed, the velocity's length), rates and
+// angles from 6908..6967, then the adding gravity split. False for a short span.
 bool decodePCars2(std::span<const std::uint8_t> block, base::GameData& data);
 
 }  // namespace vr::sources

@@ -21,6 +21,7 @@ bool decodeRaceRoom(std::span<const std::uint8_t> b, GameData& data) {
   v[lateral_speed] = -f64(96);
   v[vertica_speed] = f64(104);
   v[longitu_speed] = -f64(112);
+  v[speed] = speedOf(f64(96), f64(104), f64(112));
   v[lateral_accel] = -f64(144);
   v[vertica_accel] = f64(152);
   v[longitu_accel] = -f64(160);

@@ -21,8 +21,9 @@ enum class R3eState { kShortBlock, kPaused, kNotDriving, kLive };
 // Paused (offset 16) is looked at before menus (20) and replay (24); each
 // counts only when it is exactly 1.
 R3eState raceRoomState(std::span<const std::uint8_t> block);
-// Speeds, accelerations, angles, angular accelerations and rates from the
-// doubles at 96..256, then the adding gravity split. False for a short span.
+// Speeds (and the speed, the velocity's length), accelerations, angles,
+// angular accelerations and rates from the doubles at 96..256, then the
+// adding gravity split. False for a short span.
 bool decodeRaceRoom(std::span<const std::uint8_t> block, base::GameData& data);
 
 }  // namespace vr::sources

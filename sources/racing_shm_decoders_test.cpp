@@ -75,6 +75,7 @@ Image acDriving(std::int32_t packetId) {
   b.put(208, 0.5f).put(212, 0.05f).put(216, -0.1f);      // heading pitch roll
   b.put(296, 0.02f).put(300, 0.3f).put(304, -0.04f);     // angular velocity
   b.put(568, 1.5f).put(572, -0.25f).put(576, 42.0f);     // velocity
+  b.put(28, 151.5f);                                     // speed, km/h
   return b;
 }
 
@@ -89,6 +90,7 @@ TEST(AssettoCorsaDecoder, ChannelsThenTheAddingSplit) {
                     {lateral_speed, 1.5},
                     {vertica_speed, -0.25},
                     {longitu_speed, 42.0},
+                    {speed, 151.5 / 3.6},  // the game's own speed in m/s
                     {pitch_speed, deg(0.02)},
                     {yaw_speed, deg(0.3)},
                     {roll_speed, deg(-0.04)},
@@ -148,6 +150,7 @@ TEST(RaceRoomDecoder, ChannelsThenTheAddingSplit) {
   GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodeRaceRoom(b.span(), d));
   checkChannels(d, {{lateral_speed, -10.0}, {vertica_speed, 11.0}, {longitu_speed, -12.0},
+                    {speed, std::sqrt(100.0 + 121.0 + 144.0)},  // the velocity's length
                     {lateral_accel, -1.0},  {vertica_accel, 2.0},  {longitu_accel, -3.0},
                     {pitch_position, deg(0.1)}, {yaw_position, -deg(0.2)},
                     {roll_position, deg(0.3)},  {pitch_accel, deg(0.5)},
@@ -186,6 +189,7 @@ TEST(PCars2Decoder, ChannelsThenTheAddingSplit) {
                     {lateral_speed, 1.0},
                     {longitu_speed, 30.0},
                     {vertica_speed, -0.5},
+                    {speed, std::sqrt(1.0 + 900.0 + 0.25)},
                     {yaw_speed, -deg(0.1f)},
                     {roll_speed, deg(0.2f)},
                     {pitch_speed, deg(-0.3f)},
@@ -341,6 +345,7 @@ TEST(RFactor2Decoder, ChannelsAnglesThenTheAddingSplit) {
     EXPECT_EQ(last, 1.5);
     checkChannels(d, {{lateral_accel, -1.0},  {vertica_accel, 2.0},  {longitu_accel, -3.0},
                       {lateral_speed, -5.0},  {vertica_speed, 10.0}, {longitu_speed, -15.0},
+                      {speed, std::sqrt(25.0 + 100.0 + 225.0)},
                       {pitch_speed, 0.1 / kPiLong * 180},
                       {yaw_speed, -0.2 / kPiLong * 180},
                       {roll_speed, 0.3 / kPiLong * 180},

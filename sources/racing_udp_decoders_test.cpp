@@ -156,8 +156,13 @@ TEST(F1Decoder, RecordedMotionPacketsGiveThePlayersCarAsParsedByItsPublisher) {
                    {vertica_accel, -kGravity * car("m_gForceVertical")},
                    {yaw_position, car("m_yaw") * kRadToDeg},
                    {pitch_position, car("m_pitch") * kRadToDeg},
-                   {roll_position, car("m_roll") * kRadToDeg}},
+                   {roll_position, car("m_roll") * kRadToDeg},
+                   // the length of the world velocity
+                   {speed, std::sqrt(car("m_worldVelocityX") * car("m_worldVelocityX") +
+                                     car("m_worldVelocityY") * car("m_worldVelocityY") +
+                                     car("m_worldVelocityZ") * car("m_worldVelocityZ"))}},
                   kAddedGravity);
+    EXPECT_GT(d.values[speed], 10) << "the player's car is driving";
     testing::checkGravity(d);
   }
 }
@@ -208,8 +213,12 @@ Bytes f1MotionPacket(std::uint16_t format, std::uint8_t player) {
   Bytes b(kF1MotionLength, 0);
   putU16(b, 0, format);
   b[27] = player;
-  for (std::size_t car = 0; car < kF1Cars; ++car)
-    putF32(b, kF1HeaderLength + kF1CarRecord * car + 48, static_cast<float>(car) / 100.0f);
+  for (std::size_t car = 0; car < kF1Cars; ++car) {
+    const std::size_t at = kF1HeaderLength + kF1CarRecord * car;
+    putF32(b, at + 48, static_cast<float>(car) / 100.0f);
+    putF32(b, at + 12, 3.0f);  // world velocity (3, 0, 4): speed 5
+    putF32(b, at + 20, 4.0f);
+  }
   return b;
 }
 
@@ -241,7 +250,7 @@ TEST(F1Decoder, PlayerIndexSelectsTheRecordAndAnythingElseChangesNothing) {
     if (c.applied) {
       checkChannels(d, {{lateral_accel, 0}, {longitu_accel, 0}, {vertica_accel, 0},
                         {yaw_position, static_cast<float>(c.yawCar / 100.0) * kRadToDeg},
-                        {pitch_position, 0}, {roll_position, 0}});
+                        {pitch_position, 0}, {roll_position, 0}, {speed, 5}});
     } else {
       checkChannels(d, {});
     }
@@ -270,6 +279,7 @@ TEST(WrcDecoder, SpeedsAccelerationsAndAnglesFromTheDirectionVectors) {
   ASSERT_TRUE(decodeWrc(span(wrcDatagram(30)), d, previous));
   checkChannels(d,
                 {{lateral_speed, 1.5}, {longitu_speed, 20}, {vertica_speed, -0.5},
+                 {speed, std::sqrt(1.5 * 1.5 + 20 * 20 + 0.5 * 0.5)},
                  {longitu_accel, 3}, {lateral_accel, -2}, {vertica_accel, 0.25},
                  {yaw_position, 30}, {roll_position, 0}, {pitch_position, 0},
                  // against the all-zero record at start
@@ -326,6 +336,7 @@ TEST(BeamNgDecoder, FieldsGoNegatedWhereTheAxesTurn) {
   ASSERT_TRUE(applyBeamNg(span(beamNgDatagram()), d));
   const auto f = [](int i) { return static_cast<double>(0.01f * static_cast<float>(i)); };
   checkChannels(d, {{lateral_speed, -f(4)},  {longitu_speed, -f(5)}, {vertica_speed, -f(6)},
+                    {speed, std::sqrt(f(4) * f(4) + f(5) * f(5) + f(6) * f(6))},
                     {lateral_accel, -f(7)},  {longitu_accel, -f(8)}, {vertica_accel, -f(9)},
                     {roll_position, f(13) * kRadToDeg},  {pitch_position, f(14) * kRadToDeg},
                     {yaw_position, -f(15) * kRadToDeg},  {roll_speed, f(16) * kRadToDeg},
@@ -352,7 +363,7 @@ TEST(BeamNgDecoder, WithoutTheTagOrTheFullFieldsNothingChanges) {
 TEST(LfsDecoder, HeaderedOutSimSetsRatesAnglesAndAccelerations) {
   Bytes b(kLfsLength + 12, 0);
   std::memcpy(b.data(), "LFST", 4);
-  for (int i = 3; i < 12; ++i) putF32(b, 4 * i, 0.1f * static_cast<float>(i));
+  for (int i = 3; i < 15; ++i) putF32(b, 4 * i, 0.1f * static_cast<float>(i));
   GameData d = markedData();
   ASSERT_TRUE(applyLfs(span(b), d));
   const auto f = [](int i) { return static_cast<double>(0.1f * static_cast<float>(i)); };
@@ -360,7 +371,9 @@ TEST(LfsDecoder, HeaderedOutSimSetsRatesAnglesAndAccelerations) {
                     {yaw_speed, f(5) * kRadToDeg},      {yaw_position, f(6) * kRadToDeg},
                     {pitch_position, f(7) * kRadToDeg}, {roll_position, f(8) * kRadToDeg},
                     {lateral_accel, f(9)},         {longitu_accel, f(10)},
-                    {vertica_accel, f(11)}});
+                    {vertica_accel, f(11)},
+                    // the length of the world velocity at 48
+                    {speed, std::sqrt(f(12) * f(12) + f(13) * f(13) + f(14) * f(14))}});
 }
 
 TEST(LfsDecoder, ClassicPacketAndUntaggedDatagramsAreIgnored) {

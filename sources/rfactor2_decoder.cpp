@@ -66,6 +66,7 @@ bool decodeRFactor2(std::span<const std::uint8_t> b, GameData& data, double& las
   v[lateral_speed] = -f64(184);
   v[vertica_speed] = f64(192);
   v[longitu_speed] = -f64(200);
+  v[speed] = speedOf(f64(184), f64(192), f64(200));
   v[pitch_speed] = toDeg(f64(304));
   v[yaw_speed] = toDeg(-f64(312));
   v[roll_speed] = toDeg(f64(320));

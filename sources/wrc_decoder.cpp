@@ -47,6 +47,7 @@ bool decodeWrc(std::span<const std::uint8_t> b, GameData& d, GameData& previous)
   v[lateral_speed] = f32(b, 61);
   v[longitu_speed] = f32(b, 65);
   v[vertica_speed] = f32(b, 69);
+  v[speed] = speedOf(v[lateral_speed], v[longitu_speed], v[vertica_speed]);
   v[longitu_accel] = f32(b, 73);
   v[lateral_accel] = f32(b, 77);
   v[vertica_accel] = f32(b, 81);

@@ -24,7 +24,7 @@ struct WrcAngles {
 WrcAngles wrcAngles(std::span<const std::uint8_t> datagram);
 
 // One WRC datagram of at least 121 bytes, after the time-frame update:
-// speeds, accelerations, angles, the rates against `previous` (the whole
+// speeds (and the speed, the velocity's length), accelerations, angles, the rates against `previous` (the whole
 // record as the last update left it, which this call then overwrites),
 // then the adding gravity split. A shorter datagram changes nothing and
 // returns false.

@@ -12,8 +12,9 @@
 
 namespace vr::sources::testing {
 
-inline constexpr const char* kVarNames[] = {"LatAccel", "LongAccel", "VertAccel", "YawRate", "RollRate",
-                                 "PitchRate", "Yaw",      "Roll",      "Pitch"};
+inline constexpr const char* kVarNames[] = {"LatAccel", "LongAccel", "VertAccel", "YawRate",
+                                            "RollRate", "PitchRate", "Yaw",       "Roll",
+                                            "Pitch",    "Speed"};
 
 // A block of 4,096 bytes: header with up to four buffer entries, the
 // variable table at 112, data buffers of 64 bytes from 2,048. Variable k
@@ -31,7 +32,8 @@ struct SdkBlock {
     put<std::int32_t>(36, kBufLen);
     for (int b = 0; b < buffers; ++b) {
       put<std::int32_t>(52 + 16 * b, static_cast<std::int32_t>(kData + kBufLen * b));
-      for (std::size_t k = 0; k < 9; ++k) putValue(b, k, static_cast<float>(b * 10 + k + 0.5));
+      for (std::size_t k = 0; k < std::size(kVarNames); ++k)
+        putValue(b, k, static_cast<float>(b * 10 + k + 0.5));
     }
     for (std::size_t e = 0; e < names.size(); ++e) variable(e, names[e], 4 * static_cast<int>(e));
   }

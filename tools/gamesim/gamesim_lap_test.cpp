@@ -174,6 +174,7 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
     for (int k : {yaw_accel, pitch_accel, roll_accel}) near(k);
   if (e.carried & kCarSpeed)
     for (int k : {speed, rpm}) near(k);
+  if (e.carried & kSpeed) near(speed);
 }
 
 const char* const kRacingKeys[] = {"dirtrally2", "f1",       "wrc",          "beamng",
@@ -213,6 +214,10 @@ TEST(LapThroughEveryGame, EveryRacingRowHasAnEncoder) {
     EXPECT_NE(g.racing, nullptr) << g.key;
     if (g.racing) {
       EXPECT_EQ(g.telemetry == Telemetry::udpBytes, g.racing->datagrams != nullptr) << g.key;
+      // The wind follows the speed: every racing game carries it but DiRT
+      // Rally 2's 96-byte motion output, which has none.
+      EXPECT_EQ((g.racing->carried & (kSpeed | kCarSpeed)) != 0, std::string(g.key) != "dirtrally2")
+          << g.key;
     }
   }
   EXPECT_EQ(racing, static_cast<int>(std::size(kRacingKeys)));

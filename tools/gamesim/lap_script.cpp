@@ -70,11 +70,14 @@ GameData lapAt(double time) {
   const double k = kerbTime(t);
   const double omega = 2 * kPi * kKerbHz;
 
-  v[speed] = speedAt(t);
   v[rpm] = 1500 + 110 * speedAt(t);
   v[longitu_speed] = speedAt(t);
   v[lateral_speed] = -0.05 * cornerAccelAt(t);  // a little slip to the outside
   v[vertica_speed] = k < 0 ? 0 : kKerbVerticalAccel / omega * (1 - std::cos(omega * k));
+  // The speed over the ground is the length of the velocity, as the games
+  // that send a velocity give it.
+  v[speed] = std::sqrt(v[longitu_speed] * v[longitu_speed] + v[lateral_speed] * v[lateral_speed] +
+                       v[vertica_speed] * v[vertica_speed]);
   v[longitu_accel] = forwardAccelAt(t);
   v[lateral_accel] = cornerAccelAt(t);
   v[vertica_accel] = k < 0 ? 0 : kKerbVerticalAccel * std::sin(omega * k);

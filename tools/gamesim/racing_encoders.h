@@ -23,6 +23,7 @@ enum Carried : std::uint32_t {
   kRates = 16,          // the three angular rates
   kAngularAccels = 32,  // the three angular accelerations
   kCarSpeed = 64,       // speed and rpm
+  kSpeed = 128,         // speed alone (the game sends it, or a velocity whose length it is)
 };
 
 struct BlockSpec {
@@ -65,6 +66,9 @@ extern const RacingEncoder pcars2Encoder;
 extern const RacingEncoder truckSimEncoder;
 extern const RacingEncoder iracingEncoder;
 extern const RacingEncoder rfactor2Encoder;
+
+// F1's world velocity (three floats at `at`) for the channels' speeds.
+void putWorldVelocity(std::span<std::uint8_t> b, std::size_t at, const base::GameData& c);
 
 // Little-endian stores at a byte offset; the caller sized the buffer.
 void putF32(std::span<std::uint8_t> b, std::size_t at, double value);

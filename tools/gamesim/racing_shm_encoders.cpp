@@ -119,17 +119,17 @@ void truckSim(const GameData& c, std::uint32_t, std::span<std::uint8_t> views[2]
 const RacingEncoder assettoCorsaEncoder{
     .blocks = {{"Local\\acpmf_physics", 712}, {"Local\\acpmf_graphics", 1320}},
     .write = assettoCorsa,
-    .carried = kAngles | kAccels | kSpeeds | kRates};
+    .carried = kAngles | kAccels | kSpeeds | kRates | kSpeed};
 const RacingEncoder assettoCorsaEvoEncoder{.blocks = {{"Local\\acpmf_physics", 712}},
                                            .write = assettoCorsaEvo,
-                                           .carried = kAngles | kAccels | kSpeeds | kRates};
+                                           .carried = kAngles | kAccels | kSpeeds | kRates | kSpeed};
 const RacingEncoder raceRoomEncoder{
     .blocks = {{"$R3E", 39320}},
     .write = raceRoom,
-    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels};
+    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
 const RacingEncoder pcars2Encoder{.blocks = {{"$pcars2$", 20700}},
                                   .write = pcars2,
-                                  .carried = kAngles | kAccels | kSpeeds | kRates};
+                                  .carried = kAngles | kAccels | kSpeeds | kRates | kSpeed};
 const RacingEncoder truckSimEncoder{
     .blocks = {{"SCSTelemetryExample", 177}},
     .write = truckSim,

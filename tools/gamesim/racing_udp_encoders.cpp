@@ -22,6 +22,18 @@ Datagram& next(std::vector<Datagram>& out, std::size_t size) {
   return out.back();
 }
 
+}  // namespace
+
+// The car's velocity in a world frame with y up, the heading left out:
+// the engine takes only its length.
+void putWorldVelocity(std::span<std::uint8_t> b, std::size_t at, const GameData& c) {
+  putF32(b, at, c.values[lateral_speed]);
+  putF32(b, at + 4, c.values[vertica_speed]);
+  putF32(b, at + 8, c.values[longitu_speed]);
+}
+
+namespace {
+
 void dirtRally2(const GameData& c, std::uint32_t, std::vector<Datagram>& out) {
   const double* v = c.values;
   std::span<std::uint8_t> b = next(out, 96);
@@ -45,7 +57,7 @@ void f1(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   std::span<std::uint8_t> m = next(out, 1349);
   writeF1Header(m, 2024, 0, frame);
   constexpr std::size_t car = 29;  // the player's record
-  putF32(m, car + 12, v[longitu_speed]);  // world velocity (heading ignored)
+  putWorldVelocity(m, car + 12, c);
   putF32(m, car + 36, -v[lateral_accel] / kG);
   putF32(m, car + 40, v[longitu_accel] / kG);
   putF32(m, car + 44, -v[vertica_accel] / kG);
@@ -120,6 +132,9 @@ void lfs(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(b, 36, v[lateral_accel]);
   putF32(b, 40, v[longitu_accel]);
   putF32(b, 44, v[vertica_accel]);
+  putF32(b, 48, v[lateral_speed]);  // world velocity, x right and y forward at heading 0
+  putF32(b, 52, v[longitu_speed]);
+  putF32(b, 56, v[vertica_speed]);
 }
 
 }  // namespace
@@ -163,11 +178,14 @@ double wrapDeg(double deg) {
 
 const RacingEncoder dirtRally2Encoder{
     .datagrams = dirtRally2, .carried = kAngles | kAccels | kRates | kAngularAccels};
-const RacingEncoder f1Encoder{.datagrams = f1, .carried = kAngles | kAccels | kRates};
+const RacingEncoder f1Encoder{.datagrams = f1, .carried = kAngles | kAccels | kRates | kSpeed};
 // WRC's rates are the engine's own differences of the angles.
-const RacingEncoder wrcEncoder{.datagrams = wrc, .carried = kAngles | kAccels | kSpeeds};
+const RacingEncoder wrcEncoder{.datagrams = wrc,
+                               .carried = kAngles | kAccels | kSpeeds | kSpeed};
 const RacingEncoder beamNgEncoder{
-    .datagrams = beamNg, .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels};
-const RacingEncoder lfsEncoder{.datagrams = lfs, .carried = kAngles | kAccels | kRates};
+    .datagrams = beamNg,
+    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
+const RacingEncoder lfsEncoder{.datagrams = lfs,
+                               .carried = kAngles | kAccels | kRates | kSpeed};
 
 }  // namespace vr::gamesim

@@ -14,23 +14,27 @@ using namespace base;
 
 double rad(double deg) { return degToRad(deg); }
 
-// iRacing: three data buffers of nine floats, a new one each frame, the
-// way the simulator rotates them.
+// iRacing: three data buffers of ten floats, a new one each frame, the
+// way the simulator rotates them. The simulator's frame is x forward, y
+// left, z up; Pitch is nose down, each rate the change of its angle, and
+// the accelerations are an accelerometer's, gravity included.
 constexpr std::size_t kVarTable = 112;
 constexpr std::size_t kVarEntry = 144;
 constexpr std::size_t kBuffers = 3;
 constexpr std::size_t kBufferAt = 4096;
 constexpr std::size_t kBufferStride = 4096;
-constexpr std::int32_t kBufferLength = 36;
+constexpr std::size_t kVarCount = 10;
+constexpr std::int32_t kBufferLength = 4 * kVarCount;
 
 struct IRacingVar {
   const char* name;
   const char* unit;
 };
-constexpr IRacingVar kVars[9] = {
+constexpr IRacingVar kVars[kVarCount] = {
     {"LatAccel", "m/s^2"}, {"LongAccel", "m/s^2"}, {"VertAccel", "m/s^2"},
     {"YawRate", "rad/s"},  {"RollRate", "rad/s"},  {"PitchRate", "rad/s"},
     {"Yaw", "rad"},        {"Roll", "rad"},        {"Pitch", "rad"},
+    {"Speed", "m/s"},
 };
 
 void iracing(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> views[2]) {
@@ -39,11 +43,11 @@ void iracing(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> vie
   putI32(b, 0, 2);   // version
   putI32(b, 4, 1);   // connected
   putI32(b, 8, 60);  // tick rate
-  putI32(b, 24, 9);
+  putI32(b, 24, static_cast<std::int32_t>(kVarCount));
   putI32(b, 28, kVarTable);
   putI32(b, 32, kBuffers);
   putI32(b, 36, kBufferLength);
-  for (std::size_t i = 0; i < 9; ++i) {
+  for (std::size_t i = 0; i < kVarCount; ++i) {
     const std::size_t at = kVarTable + kVarEntry * i;
     putI32(b, at, 4);  // float
     putI32(b, at + 4, static_cast<std::int32_t>(4 * i));
@@ -51,14 +55,22 @@ void iracing(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> vie
     std::memcpy(&b[at + 16], kVars[i].name, std::strlen(kVars[i].name));
     std::memcpy(&b[at + 112], kVars[i].unit, std::strlen(kVars[i].unit));
   }
-  const double values[9] = {-v[lateral_accel_g],  v[longitu_accel_g],
-                            v[vertica_accel_g],   v[yaw_speed],
-                            v[roll_speed],        v[pitch_speed],
-                            rad(wrapDeg(v[yaw_position])), rad(v[roll_position]),
-                            -rad(v[pitch_position])};
+  // Gravity's part along the left axis is felt as g cos(pitch) sin(roll);
+  // the car's own acceleration to the right counts against it.
+  const double latAccel = v[lateral_gravi] - v[lateral_accel];
+  const double values[kVarCount] = {latAccel,
+                                    v[longitu_accel_g],
+                                    v[vertica_accel_g],
+                                    v[yaw_speed],
+                                    v[roll_speed],
+                                    -v[pitch_speed],
+                                    rad(wrapDeg(v[yaw_position])),
+                                    rad(v[roll_position]),
+                                    -rad(v[pitch_position]),
+                                    v[speed]};
   const std::size_t slot = frame % kBuffers;
   const std::size_t data = kBufferAt + kBufferStride * slot;
-  for (std::size_t i = 0; i < 9; ++i) putF32(b, data + 4 * i, values[i]);
+  for (std::size_t i = 0; i < kVarCount; ++i) putF32(b, data + 4 * i, values[i]);
   // The data first, then its tick: a reader that sees the tick sees it whole.
   putI32(b, 52 + 16 * slot, static_cast<std::int32_t>(data));
   putI32(b, 48 + 16 * slot, static_cast<std::int32_t>(frame + 1));
@@ -100,11 +112,11 @@ void rfactor2(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> vi
 
 const RacingEncoder iracingEncoder{.blocks = {{"Local\\IRSDKMemMapFileName", 1 << 20}},
                                    .write = iracing,
-                                   .carried = kAngles | kAccelsWithG | kRates,
+                                   .carried = kAngles | kAccelsWithG | kRates | kSpeed,
                                    .ratesInRadians = true};
 const RacingEncoder rfactor2Encoder{
     .blocks = {{"Local\\Vellorapid_rf2_data", 1888}},
     .write = rfactor2,
-    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels};
+    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
 
 }  // namespace vr::gamesim

@@ -61,6 +61,7 @@ void f1_25(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   std::span<std::uint8_t> m = next(out, 1349);
   writeF1Header(m, 2025, 0, frame);
   constexpr std::size_t car = 29;
+  putWorldVelocity(m, car + 12, c);
   putF32(m, car + 36, -v[lateral_accel] / kG);
   putF32(m, car + 40, v[longitu_accel] / kG);
   putF32(m, car + 44, -v[vertica_accel] / kG);
@@ -99,8 +100,9 @@ void forza(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
 
 const RacingEncoder dirtRally2StandardEncoder{.datagrams = dirtRally2Standard,
                                               .carried = kAngles | kSpeeds | kCarSpeed};
-const RacingEncoder f1_25Encoder{.datagrams = f1_25, .carried = kAngles | kAccels | kRates};
+const RacingEncoder f1_25Encoder{.datagrams = f1_25,
+                                 .carried = kAngles | kAccels | kRates | kSpeed};
 const RacingEncoder forzaEncoder{.datagrams = forza,
-                                 .carried = kAngles | kAccels | kSpeeds | kRates};
+                                 .carried = kAngles | kAccels | kSpeeds | kRates | kCarSpeed};
 
 }  // namespace vr::gamesim
