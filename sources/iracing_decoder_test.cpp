@@ -15,6 +15,7 @@
 #include "sources/gravity.h"
 #include "sources/iracing_decoder.h"
 #include "sources/testing/decoder_checks.h"
+#include "sources/testing/ibt_file.h"
 #include "sources/testing/racing_blocks.h"
 
 namespace vr::sources {
@@ -226,6 +227,74 @@ TEST(IRacingDecoder, AMalformedHeaderIsRefusedBeforeAnythingIsRead) {
   edge.put<std::int32_t>(24, 9).tick(1, 13);
   EXPECT_EQ(decodeIRacing(edge.view().first(SdkBlock::kData + 2 * SdkBlock::kBufLen), copy, last, d),
             IRacingRead::kNewBuffer);
+}
+
+// A real memory map, taken while the player was out of the car: its header
+// (323 variables, three rotating buffers, the newest the middle one), the
+// variables at their real, unaligned offsets (several are 6-value arrays
+// at 360 Hz; the first value is the one taken), every motion value 0.
+TEST(IRacingDecoder, RecordedMapDecodesWithTheSimulatorsOwnLayout) {
+  const testing::IbtFile map("iracing_ibt/live_test_file.ibt");
+  ASSERT_TRUE(map.valid());
+  std::vector<std::uint8_t> copy(kIRacingCopySize);
+  std::int32_t last = 0;
+  GameData d = markedData();
+  ASSERT_EQ(decodeIRacing(map.view(), copy, last, d), IRacingRead::kNewBuffer);
+  EXPECT_EQ(last, 2005);
+  for (int s : {lateral_accel_g, longitu_accel_g, vertica_accel_g, yaw_speed, roll_speed,
+                pitch_speed, yaw_position, roll_position, pitch_position, speed})
+    EXPECT_EQ(d.values[s], 0.0) << channelNames[s - 1] << ": found and 0";
+}
+
+// A recorded session (390 records at 60 Hz: a car dropped into the pits,
+// settling, rolled forward and stopped again) on a slight slope (pitch
+// -0.43, roll -0.81 degrees). Standing, the removing split must leave no
+// acceleration: the simulator's LatAccel carries g cos(pitch) sin(roll)
+// (about -0.14 m/s^2), which the lateral channel once doubled to -0.28.
+// Moving, each rate has the sign of its angle's change.
+TEST(IRacingDecoder, RecordedSessionStandingFeelsNoAccelerationAndRatesFollowTheirAngles) {
+  testing::IbtFile file("iracing_ibt/valid_test_file.ibt");
+  ASSERT_TRUE(file.valid());
+  ASSERT_EQ(file.recordCount(), 390);
+  std::vector<std::uint8_t> copy(kIRacingCopySize);
+  std::int32_t last = 0;
+  std::vector<GameData> records;
+  for (std::int32_t r = 0; r < file.recordCount(); ++r) {
+    GameData d;
+    ASSERT_EQ(decodeIRacing(file.record(r), copy, last, d), IRacingRead::kNewBuffer) << r;
+    removeGravity(d);
+    records.push_back(d);
+  }
+  double sum[3] = {};
+  int standing = 0;
+  for (std::size_t r = 20; r < records.size(); ++r) {  // the first 20: dropping in
+    const double* v = records[r].values;
+    if (v[speed] > 0.02 || std::fabs(v[yaw_speed]) > 0.005 || std::fabs(v[roll_speed]) > 0.005 ||
+        std::fabs(v[pitch_speed]) > 0.005)
+      continue;
+    ++standing;
+    sum[0] += v[lateral_accel];
+    sum[1] += v[longitu_accel];
+    sum[2] += v[vertica_accel];
+  }
+  ASSERT_GT(standing, 250);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(sum[k] / standing, 0.0, 0.03) << "axis " << k;
+  EXPECT_NEAR(records[300].values[lateral_gravi], -0.139, 0.005);
+
+  // Rates in rad/s against central differences of the angles in degrees.
+  const int angle[3] = {yaw_position, roll_position, pitch_position};
+  const int rate[3] = {yaw_speed, roll_speed, pitch_speed};
+  for (int k = 0; k < 3; ++k) {
+    int agree = 0, against = 0;
+    for (std::size_t r = 1; r + 1 < records.size(); ++r) {
+      const double change = (records[r + 1].values[angle[k]] - records[r - 1].values[angle[k]]) * 30;
+      const double w = records[r].values[rate[k]] * 180 / kPiLong;
+      if (std::fabs(change) < 0.5 || std::fabs(w) < 0.5) continue;
+      (change * w > 0 ? agree : against)++;
+    }
+    EXPECT_GT(agree, 5) << channelNames[rate[k] - 1];
+    EXPECT_EQ(against, 0) << channelNames[rate[k] - 1];
+  }
 }
 
 }  // namespace
