@@ -2,6 +2,7 @@
 // its own process, so the first construction really is the first.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,51 @@ TEST(EngineLifecycle, SecondStartWhileRunningCreatesNoThread) {
   stopGamesource_Thread();
   EXPECT_FALSE(e.loopRunning);
   EXPECT_FALSE(e.loopThread.joinable());
+}
+
+// A stop right after a start, 100 times on one thread and 100 times from
+// two threads at once: every stop returns, the sequential ones with the
+// loop ended and joined. Racing a start on another thread, a stop may come
+// first (that start then runs its loop) but may never wait on a loop it
+// cannot end; a last stop always ends whatever runs.
+TEST(EngineLifecycle, StopRightAfterStartEndsTheLoopEveryTime) {
+  MotionEngine& e = MotionEngine::instance();
+  int leftRunning = 0;
+  for (int round = 0; round < 100; ++round) {
+    startGamesource_Thread();
+    if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(round * 41));
+    stopGamesource_Thread();
+    if (e.loopRunning || e.loopThread.joinable()) ++leftRunning;
+  }
+  EXPECT_EQ(leftRunning, 0);
+
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> go{false};
+    std::thread starter([&] {
+      while (!go) std::this_thread::yield();
+      startGamesource_Thread();
+    });
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+      while (!go) std::this_thread::yield();
+      if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(round * 13));
+      stopGamesource_Thread();
+      stopped = true;
+    });
+    go = true;
+    starter.join();
+    const bool returned = platform::testing::waitFor([&] { return stopped.load(); }, 10s);
+    if (!returned) {
+      stopGamesource_Thread();  // lets the stuck stop's join end
+      stopper.join();
+      FAIL() << "stopGamesource_Thread waited on a loop it had not stopped";
+    }
+    stopper.join();
+    stopGamesource_Thread();
+    EXPECT_FALSE(e.loopRunning);
+    EXPECT_FALSE(e.loopThread.joinable());
+  }
 }
 
 TEST(EngineLifecycle, StartStopStartRunsANewLoopWithItsReset) {

@@ -47,6 +47,7 @@ MotionEngine::~MotionEngine() {
 void MotionEngine::stopLeavingLibraryLoaded() {
   loopRunning = false;
   std::lock_guard<std::mutex> lock(lifecycleLock_);
+  loopRunning = false;  // as in stopGamesourceThread
   if (loopThread.joinable() && !loopThread.isCurrent()) loopThread.joinLeavingLibraryLoaded();
 }
 
@@ -77,8 +78,12 @@ bool MotionEngine::startGamesourceThread() {
 }
 
 void MotionEngine::stopGamesourceThread() {
-  loopRunning = false;
+  loopRunning = false;  // the running loop starts ending before the lock is ours
   std::lock_guard<std::mutex> lock(lifecycleLock_);
+  // Again under the lock: a start on another thread that held it may have
+  // raised the flag after the store above, and the loop it started must end
+  // too, or the join below would wait for ever.
+  loopRunning = false;
   if (!loopThread.joinable()) return;
   // A stop asked for by the loop itself cannot wait for itself; the loop
   // ends at its next check and the next start reaps it.

@@ -71,9 +71,9 @@ bool readWaiting(LinkState& link) {
   }
 }
 
+// interfaceThreadRunning was raised by startInterface under the lifecycle
+// lock, so that a stop is never undone by the loop raising it later.
 void runLoop(LinkState& link) {
-  link.interfaceThreadRunning.store(true);
-  link.interfaceThreadFinished.store(false);
   link.interfaceActive.store(true);
   link.interfaceStopwatch.lap();
   link.interfaceStopwatch.restart();
@@ -130,7 +130,18 @@ bool runIdentifiedPass(LinkState& link, ChunkAssembler& assembler) {
 }
 
 std::int32_t startInterface(LinkState& link) {
-  link.interfaceLoopPresent.store(true);
+  {
+    std::lock_guard<std::mutex> lock(link.lifecycleMutex);
+    const bool overtaken = link.stopOvertookStart &&
+                           std::chrono::steady_clock::now() - link.overtakingStopAt < kOvertakenStartWindow;
+    link.stopOvertookStart = false;
+    // The host's stop came before this thread got here: it was meant for
+    // this start, which therefore runs no loop at all.
+    if (overtaken) return 1;
+    link.interfaceLoopPresent.store(true);
+    link.interfaceThreadFinished.store(false);
+    link.interfaceThreadRunning.store(true);
+  }
   platform::requestTimerResolution1ms();
   platform::raiseProcessPriority();
   platform::raiseThreadPriority();
@@ -153,17 +164,23 @@ std::int32_t startInterface(LinkState& link) {
 }
 
 void stopInterface(LinkState& link) {
-  link.interfaceThreadRunning.store(false);
-  link.networkStopCount.fetch_add(1);  // before the flag: see networkStopCount
-  link.listenThreadRunning.store(false);
-  // A stop that lands between a start's first step and the loop setting its
-  // run flag would otherwise wait for a loop that never ends: keep clearing
-  // the flag while waiting.
-  while (link.interfaceLoopPresent.load() && !link.interfaceThreadFinished.load() &&
-         !link.listenThreadFinished.load()) {
-    base::sleepFor(std::chrono::milliseconds(1));
+  {
+    std::lock_guard<std::mutex> lock(link.lifecycleMutex);
     link.interfaceThreadRunning.store(false);
+    link.networkStopCount.fetch_add(1);  // before the flag: see networkStopCount
+    link.listenThreadRunning.store(false);
+    if (!link.interfaceLoopPresent.load()) {
+      link.stopOvertookStart = true;
+      link.overtakingStopAt = std::chrono::steady_clock::now();
+    }
   }
+  // Returns only when every link thread is past its last send: the loop's
+  // current pass (a running port scan first finishes its current port) and
+  // each network thread's. Nothing is written to the controller or the
+  // network after this returns.
+  while ((link.interfaceLoopPresent.load() && !link.interfaceThreadFinished.load()) ||
+         link.networkThreadsAlive.load() > 0)
+    base::sleepFor(std::chrono::milliseconds(1));
 }
 
 std::int32_t pauseInterface(LinkState& link) {

@@ -34,11 +34,15 @@ bool runIdentifiedPass(LinkState& link, ChunkAssembler& assembler);
 
 // startMMFtoSerial_Thread: start-up (timer resolution, priorities, the
 // "Vellorapid_tx"/"Vellorapid_rx" blocks), the loop on the calling thread
-// until stopInterface, tear-down. Always 1.
+// until stopInterface, tear-down. Always 1. A start that begins within
+// kOvertakenStartWindow after a stop that found no loop returns at once
+// without running: that stop overtook it (the host stopped right after
+// creating the thread that calls this).
 std::int32_t startInterface(LinkState& link);
-// stopMMFtoSerial_Thread: ends the loop and the network threads; while a
-// loop runs, waits (checking every 1 ms) until it or a network thread has
-// finished. Returns at once when no loop runs.
+// stopMMFtoSerial_Thread: ends the loop and the network threads and waits
+// (checking every 1 ms) until the loop has finished and every network
+// thread has ended, so nothing is sent after it returns. Returns at once
+// when no link thread runs.
 void stopInterface(LinkState& link);
 
 std::int32_t pauseInterface(LinkState& link);

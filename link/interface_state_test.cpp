@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,6 +33,8 @@ bool blockExists(const char* name) {
 
 // The state the loop tests share (the loop thread and the waits reach it).
 LinkState link;
+
+const std::uint8_t kFrame[8] = {0xF9, 0xF9, 0x05, 0x00, 0x00, 0x00, 0x0A, 0x0D};
 
 TEST(InterfaceState, StartValuesBeforeAnyRun) {
   LinkState fresh;
@@ -125,6 +129,10 @@ TEST(InterfaceState, AnIdleRunHoldsTheLinkBlocksAndStopsOnRequest) {
   EXPECT_EQ(link.controllerTxQueue.size(), 1u);
   EXPECT_EQ(sendMessage(link, frame, 8), -1);  // no link thread any more
   stopInterface(link);                       // and no loop: returns at once
+  // That stop found no loop, so it ends a start that follows right away
+  // (one its host thread had not begun yet) without running a loop.
+  EXPECT_EQ(startInterface(link), 1);
+  EXPECT_FALSE(link.interfaceThreadRunning);
 }
 
 TEST(InterfaceState, ATxBlockThatCannotBeCreatedLeavesTheRxBlockAlone) {
@@ -160,6 +168,59 @@ TEST(InterfaceState, ATxBlockThatCannotBeCreatedLeavesTheRxBlockAlone) {
   // No tx block, so no rx block either, and not a word about it.
   EXPECT_FALSE(rxMade);
   EXPECT_EQ(out, "");
+}
+
+// The host creates the thread that runs the loop and stops at once, 100
+// times, the stop landing before that thread has begun, during its
+// start-up or in its first passes: every start returns, and when the stop
+// returns the loop has finished (or never ran), so nothing is sent after it.
+TEST(InterfaceLifecycle, StopRightAfterStartEndsTheLoopEveryTime) {
+  int unfinished = 0;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    auto state = std::make_unique<LinkState>();
+    std::atomic<bool> returned{false};
+    std::thread loop([&] {
+      EXPECT_EQ(startInterface(*state), 1);
+      returned = true;
+    });
+    if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(round * 41));
+    stopInterface(*state);
+    if (state->interfaceLoopPresent.load() && !state->interfaceThreadFinished.load()) ++unfinished;
+    EXPECT_FALSE(state->interfaceThreadRunning);
+    if (!waitFor([&] { return returned.load(); }, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "startMMFtoSerial_Thread still running after its stop";
+      loop.detach();
+      state.release();  // the loop still uses it
+      break;
+    }
+    loop.join();
+    EXPECT_EQ(sendMessage(*state, kFrame, 8), -1) << "no link thread may run after the stop";
+  }
+  EXPECT_EQ(unfinished, 0);
+}
+
+// A stop that finds no loop ends a start that begins soon after it (the
+// thread that was to run the loop had not begun yet), and only that one:
+// the next start runs, and so does a start long after a lone stop.
+TEST(InterfaceLifecycle, AStopThatFoundNoLoopEndsOnlyTheStartRightAfterIt) {
+  LinkState state;
+  stopInterface(state);
+  EXPECT_EQ(startInterface(state), 1);  // returns at once: the stop was for it
+  EXPECT_FALSE(state.interfaceThreadRunning);
+
+  auto runsALoop = [&state] {
+    std::thread loop([&] { startInterface(state); });
+    const bool ran = waitFor([&] { return state.interfaceThreadRunning.load(); }, std::chrono::seconds(5));
+    stopInterface(state);
+    loop.join();
+    return ran;
+  };
+  EXPECT_TRUE(runsALoop());
+
+  stopInterface(state);  // finds no loop
+  std::this_thread::sleep_for(kOvertakenStartWindow + std::chrono::milliseconds(100));
+  EXPECT_TRUE(runsALoop());
 }
 
 }  // namespace

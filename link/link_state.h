@@ -12,7 +12,9 @@
 // reader may see a change one pass late. Each value below is its start value;
 // nothing resets it afterwards except the code named beside it.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,13 @@
 #include "platform/precise_sleep.h"
 
 namespace vr::link {
+
+// How long after a stop that found no interface loop a start still counts
+// as the one that stop was meant for (see LinkState::stopOvertookStart). A
+// host thread begins within milliseconds of its creation, even under Wine
+// on a loaded machine; a host that stops and starts again on purpose does
+// so as a user acts, or after joining its thread.
+inline constexpr std::chrono::milliseconds kOvertakenStartWindow{1000};
 
 // The port a listen thread binds when the host has set none.
 inline constexpr std::int32_t kDefaultListenPort = 53241;
@@ -48,17 +57,29 @@ struct LinkState {
   // Set by the interface loop as its very last step (after the port is
   // closed); cleared when a loop starts.
   std::atomic<bool> interfaceThreadFinished{false};
-  // True from the moment the interface loop begins its start-up until it has
-  // set interfaceThreadFinished. stopInterface waits for a finished flag only
+  // True from the moment the interface loop begins its start-up until its
+  // tear-down is done. stopInterface waits for interfaceThreadFinished only
   // while this is set, so a stop with no loop returns at once.
   std::atomic<bool> interfaceLoopPresent{false};
+  // The start and the stop of the interface loop decide under this lock
+  // whether a loop is present: a stop either finds the loop (and ends it) or
+  // leaves a note for a start that has not begun yet (stopOvertookStart).
+  std::mutex lifecycleMutex;
+  // A stop that found no loop: the host's thread that is to run
+  // startMMFtoSerial_Thread may simply not have begun yet, so a start that
+  // begins within kOvertakenStartWindow of that stop returns at once.
+  // lifecycleMutex held.
+  bool stopOvertookStart = false;
+  std::chrono::steady_clock::time_point overtakingStopAt{};
+  // Network threads (listen thread, multicast sender) started and not yet
+  // past their last use of this state; stopInterface waits for 0.
+  std::atomic<int> networkThreadsAlive{0};
   // Network side running. Set by the UDP listen thread and the multicast
   // sender at their start; cleared at their end and by stopInterface (the two
   // threads share it: whichever ends first stops the other).
   std::atomic<bool> listenThreadRunning{false};
   // Set by the listen thread or the multicast sender when it has ended;
-  // cleared when either starts. stopInterface, while a loop is present, waits
-  // for this or interfaceThreadFinished.
+  // cleared when either starts.
   std::atomic<bool> listenThreadFinished{false};
   // Number of stopInterface calls so far. The network threads set
   // listenThreadRunning only at the end of their set-up; a stop that came

@@ -128,16 +128,18 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   }
 }
 
-// The host stops right after starting, before the thread's set-up has
-// raised the run flag: the stop is not lost.
+// The host stops right after starting, 100 times, the stop landing before
+// the thread's set-up has raised the run flag or during its first passes:
+// no stop is lost, and each returns only once the thread has ended.
 TEST(ListenThreadExport, StopRightAfterStartEndsTheThread) {
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE(round);
     resetLink();
     startListenThread(link);
+    if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(round * 37));
     link::stopInterface(link);
-    ASSERT_TRUE(waitFor([] { return link.listenThreadFinished.load(); }, 3s));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(link.networkThreadsAlive.load(), 0);
+    EXPECT_TRUE(link.listenThreadFinished);
     EXPECT_FALSE(link.listenThreadRunning);
   }
 }

@@ -62,8 +62,7 @@ SenderSocket setUpSenderSocket(const SocketLibrary& library, base::ErrorLog& log
   return out;
 }
 
-// The passes, from the first to the one that finds listenThreadRunning
-// cleared at its end.
+// The passes, while listenThreadRunning is set.
 void runSenderPasses(link::LinkState& link, const MulticastSender& sender, platform::SocketHandle s,
                      std::uint32_t stopsAtStart) {
   const std::uint32_t to = sender.destinationAddress;
@@ -80,7 +79,9 @@ void runSenderPasses(link::LinkState& link, const MulticastSender& sender, platf
 
   link::Message scratch;
   scratch.reserve(4096);
-  do {
+  // Checked before each pass: a stop that came before the set-up ended
+  // (beginNetworkSide left the flag down) sends nothing at all.
+  while (link.listenThreadRunning.load()) {
     if (!link.interfaceActive.load() || link.controllerAnswering.load()) {
       // Paused by the host, or the serial controller is the current peer:
       // leave the queues alone.
@@ -91,7 +92,7 @@ void runSenderPasses(link::LinkState& link, const MulticastSender& sender, platf
     // Next pass after 2000 us, or at once when sendMessage queues for the
     // network peer.
     link.senderStopwatch.preciseWait(&link.networkTxWaker);
-  } while (link.listenThreadRunning.load());
+  }
 }
 
 }  // namespace

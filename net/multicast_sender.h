@@ -53,7 +53,7 @@ void setMulticastAddr(const char* text);
 void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender, link::Message& scratch);
 
 // The thread body: set-up (socket library, adapter, socket bound to it),
-// passes while listenThreadRunning is set at the end of a pass, shut-down.
+// passes while listenThreadRunning is set, shut-down.
 // `stopsAtStart` as for listenLoop: a stop after the host's start call is
 // never lost.
 void multicastSenderLoop(link::LinkState& link, MulticastSender& sender, std::uint32_t stopsAtStart);

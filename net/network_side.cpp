@@ -23,9 +23,19 @@ void endNetworkSide(link::LinkState& link) {
 void startNetworkThread(link::LinkState& link, std::function<void(std::uint32_t stopsAtStart)> body) {
   const std::uint32_t stops = link.networkStopCount.load();
   link.listenThreadFinished.store(false);
+  // Counted before the thread exists, so a stop right after this call waits
+  // for it; the count drops as the thread's very last use of `link`.
+  link.networkThreadsAlive.fetch_add(1);
   platform::Thread thread;
-  if (!thread.start([body = std::move(body), stops] { body(stops); }, /*keepsLibraryLoaded=*/true))
+  if (!thread.start(
+          [&link, body = std::move(body), stops] {
+            body(stops);
+            link.networkThreadsAlive.fetch_sub(1);
+          },
+          /*keepsLibraryLoaded=*/true)) {
+    link.networkThreadsAlive.fetch_sub(1);
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
   thread.detach();
 }
 

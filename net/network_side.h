@@ -2,7 +2,7 @@
 // The start and end of a network thread (the UDP listen thread and the
 // multicast sender), which share the state's listenThreadRunning and
 // listenThreadFinished flags: whichever ends first stops the other, and a
-// stopMMFtoSerial_Thread waits for either to finish.
+// stopMMFtoSerial_Thread waits until every network thread has ended.
 #include <cstdint>
 #include <functional>
 
@@ -17,11 +17,12 @@ namespace vr::net {
 void beginNetworkSide(link::LinkState& link, std::uint32_t stopsAtStart);
 
 // A network thread has ended, or its set-up failed: listenThreadRunning
-// cleared, listenThreadFinished set. The thread's last use of `link`.
+// cleared, listenThreadFinished set.
 void endNetworkSide(link::LinkState& link);
 
 // Runs `body(stopsAtStart)` on a new detached thread that keeps the library
-// loaded while it runs, `stopsAtStart` being networkStopCount as this call
+// loaded while it runs and is counted in networkThreadsAlive from before it
+// exists until after `body` returns, `stopsAtStart` being networkStopCount as this call
 // sees it. Clears listenThreadFinished first: a finished flag left by an
 // earlier network thread must not end the wait of a stopMMFtoSerial_Thread
 // that comes before the new thread's own set-up. Host thread (the start

@@ -10,10 +10,12 @@
 #include "platform/serial_port.h"
 
 // The fan port and its sending thread. portHandle holds the open
-// platform::SerialPort (null when closed). init, start and stop come from one
-// controlling thread at a time (the game-source thread for the engine's
-// windOutput, after the host's initWindSerial); the sending thread only
-// reads the port and the buffer. The port settings are copied under
+// platform::SerialPort (null when closed). start, pause and stop may come
+// from any thread (the game-source thread for the engine's windOutput, a
+// host thread for its own WindSerial or a stop): they run one at a time
+// under lifecycleLock, so a stop right after a start always finds the
+// thread that start made; the sending thread only reads the port and the
+// buffer. The port settings are copied under
 // bufferMutex, so an init from a host thread never changes the strings
 // under a start on the game-source thread.
 
@@ -22,6 +24,11 @@ namespace {
 using vr::platform::SerialPort;
 
 constexpr int kMaxFailedStarts = 3;
+
+// One lock for every WindSerial's start, pause and stop: the class's layout
+// is shared with hosts, so it cannot carry a mutex of its own for this. The
+// sending threads never take it, so a stop may hold it while joining one.
+std::mutex lifecycleLock;
 
 SerialPort* port(void* handle) { return static_cast<SerialPort*>(handle); }
 
@@ -68,6 +75,7 @@ bool WindSerial::init(const std::string& name, int baud, const std::string& form
 }
 
 void WindSerial::start() {
+  std::lock_guard<std::mutex> lifecycle(lifecycleLock);
   std::atomic_ref<int> failed(failedStarts);
   if (!initialised || running || failed.load() >= kMaxFailedStarts) return;
   // A sending thread left by a stop that was refused on that thread itself
@@ -110,6 +118,7 @@ void WindSerial::pause() {
   // Under the buffer lock, which the sending thread holds across its check
   // of `paused` and its write: no byte of its can follow our zero, so the
   // fans really stop.
+  std::lock_guard<std::mutex> lifecycle(lifecycleLock);
   std::lock_guard<std::mutex> lock(bufferMutex);
   paused = true;
   writeByte(portHandle, 0);
@@ -118,6 +127,7 @@ void WindSerial::pause() {
 void WindSerial::unpause() { paused = false; }
 
 void WindSerial::stop() {
+  std::lock_guard<std::mutex> lifecycle(lifecycleLock);
   running = false;
   std::atomic_ref<int>(failedStarts).store(0);
   if (sendThread.joinable()) {

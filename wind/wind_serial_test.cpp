@@ -4,6 +4,7 @@
 // directory, under Wine a COM port registered to that link.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,49 @@ TEST_F(WindPort, StopEndsWithAZeroFreesThePortAndMayStartAgainAtOnce) {
   }
   wind.start();  // stop reset the failed-start count; init still holds
   EXPECT_TRUE(wind.isRunning());
+}
+
+// Start and stop 100 times on one thread, then 100 times racing each other
+// from two threads (as the game-source thread starts the output while a
+// host thread stops it): every stop ends the sending thread it finds, a
+// last stop leaves nothing running, and the last byte the fans get is the
+// stop's zero.
+TEST_F(WindPort, StopRightAfterStartEndsTheSendingThreadEveryTime) {
+  ASSERT_TRUE(wind.init(kPort, 9600, "8N1", 1));
+  const std::vector<unsigned char> speed(4, 0x55);
+  int leftRunning = 0;
+  for (int round = 0; round < 100; ++round) {
+    wind.start();
+    wind.updateBuffer(speed);
+    wind.stop();
+    if (wind.isRunning()) ++leftRunning;
+  }
+  EXPECT_EQ(leftRunning, 0);
+  for (int round = 0; round < 100; ++round) {
+    std::atomic<bool> go{false};
+    std::thread starter([&] {
+      while (!go) std::this_thread::yield();
+      wind.start();
+      wind.updateBuffer(speed);
+    });
+    std::thread stopper([&] {
+      while (!go) std::this_thread::yield();
+      if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(round * 13));
+      wind.stop();
+    });
+    go = true;
+    starter.join();
+    stopper.join();
+    wind.stop();
+    if (wind.isRunning()) ++leftRunning;
+  }
+  EXPECT_EQ(leftRunning, 0);
+  const std::size_t n = settled();
+  const auto got = received();
+  ASSERT_GT(n, before);
+  EXPECT_EQ(got.back().byte, 0);
+  vr::platform::SerialPort other;
+  EXPECT_TRUE(other.openDevice(kPort));  // the port is free again
 }
 
 TEST_F(WindPort, TheTicksWindValueStartsTheOutputThenReplacesTheBuffer) {

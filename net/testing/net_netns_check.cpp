@@ -7,7 +7,7 @@
 //   send                 queues test messages and runs the multicast sender
 //                        until its queues are empty, then stops it
 //   noadapter            listen thread and sender where no wired adapter exists
-//   startstop            a sender stopped right after its start
+//   startstop            a sender stopped right after its start, 100 times
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,17 +104,25 @@ int send() {
   return drained && finished && !state.listenThreadRunning ? 0 : 1;
 }
 
-// Start and stop at once, before the sender's set-up (adapter query, socket)
-// has finished: the stop must not be lost.
+// Start and stop at once, 100 times, the stop landing anywhere from before
+// the sender's set-up (adapter query, socket) to its first passes: each
+// stop is kept, and returns only once the thread has ended, so nothing can
+// be sent after it. A message queued before each round stays queued when
+// the stop came before the first pass, and no round leaves a thread behind.
 int startStop() {
   using namespace vr::link;
   const auto logStart = logSize();
-  vr::net::startMulticastSenderThread(state);
-  stopInterface(state);
-  const bool finished = waitFor([] { return state.listenThreadFinished.load(); }, 5s);
-  std::this_thread::sleep_for(100ms);
-  std::printf("finished=%d running=%d\n%s", finished, state.listenThreadRunning.load(), logFrom(logStart).c_str());
-  return finished && !state.listenThreadRunning ? 0 : 1;
+  int lateThreads = 0, runningAfter = 0;
+  for (int round = 0; round < 100; ++round) {
+    vr::net::startMulticastSenderThread(state);
+    if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(round * 37));
+    stopInterface(state);
+    if (state.networkThreadsAlive.load() != 0) ++lateThreads;
+    if (state.listenThreadRunning.load()) ++runningAfter;
+  }
+  std::printf("rounds=100 alive_after_stop=%d running_after_stop=%d finished=%d\n%s", lateThreads, runningAfter,
+              state.listenThreadFinished.load(), logFrom(logStart).c_str());
+  return lateThreads == 0 && runningAfter == 0 && state.listenThreadFinished.load() ? 0 : 1;
 }
 
 int noAdapter() {

@@ -106,13 +106,10 @@ bool LinkRunner::waitConnected(double seconds) const {
 void LinkRunner::stop() {
   if (!thread_.joinable()) return;
   // stopMMFtoSerial_Thread returns once the loop has finished its pass (a
-  // running port scan first finishes its current port). A stop that lands
-  // before the new thread has entered the loop finds nothing to stop and
-  // the loop would then run on, so it is repeated until the thread is out.
-  while (!finished_.load()) {
-    lib_.stopMMFtoSerial_Thread();
-    for (int i = 0; i < 50 && !finished_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // running port scan first finishes its current port); a stop that lands
+  // before the new thread has entered startMMFtoSerial_Thread ends that
+  // start as soon as it begins, so one call is enough.
+  lib_.stopMMFtoSerial_Thread();
   thread_.join();
 }
 
