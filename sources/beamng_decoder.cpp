@@ -6,9 +6,11 @@ namespace vr::sources {
 
 using namespace base;
 
+bool isBeamNg(std::span<const std::uint8_t> b) { return startsWithTag(b, "BNG1"); }
+
 bool applyBeamNg(std::span<const std::uint8_t> b, GameData& d) {
   // The tag alone is not enough: the fields run to byte 88.
-  if (!startsWithTag(b, "BNG1") || b.size() < kBeamNgLength) return false;
+  if (!isBeamNg(b) || b.size() < kBeamNgLength) return false;
   double* v = d.values;
   v[lateral_speed] = -f32(b, 16);
   v[longitu_speed] = -f32(b, 20);

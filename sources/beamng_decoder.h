@@ -20,4 +20,7 @@ inline constexpr std::size_t kBeamNgLength = 88;
 // changes nothing. The speed channel is the velocity's length. The caller runs the adding gravity split afterwards.
 bool applyBeamNg(std::span<const std::uint8_t> datagram, base::GameData& data);
 
+// The datagram starts with the tag "BNG1".
+bool isBeamNg(std::span<const std::uint8_t> datagram);
+
 }  // namespace vr::sources

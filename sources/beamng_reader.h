@@ -15,7 +15,8 @@ class BeamNgReader : public UdpGameReader {
   explicit BeamNgReader(const GameInfo& game = gameInfo(kBeamNg)) : UdpGameReader(game) {}
 
   // Time frame on every call; true when any datagram arrived.
-  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyBeamNg); }
+  // A datagram without the "BNG1" tag is counted as malformed.
+  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyBeamNg, &isBeamNg); }
 };
 
 }  // namespace vr::sources

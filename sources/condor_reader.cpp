@@ -2,11 +2,16 @@
 
 namespace vr::sources {
 
+namespace {
+
+bool longEnough(std::span<const std::uint8_t> datagram) { return datagram.size() >= kCondorMinLength; }
+
+}  // namespace
+
 bool CondorReader::read(base::GameData& gameData) {
   data = &gameData;
-  const int n = receiver.receive();
-  if (n <= 0) return false;
-  const std::span<const std::uint8_t> datagram(receiver.buffer, static_cast<std::size_t>(n));
+  const auto datagram = newestDatagram(&longEnough);
+  if (datagram.empty()) return false;
   if (!decodeCondor(datagram, stored, gameData)) return false;
   updateTimeFrame(stopwatch, gameData);
   return true;

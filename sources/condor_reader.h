@@ -16,8 +16,8 @@ class CondorReader : public UdpGameReader {
  public:
   explicit CondorReader(const GameInfo& game = gameInfo(kCondor2)) : UdpGameReader(game) {}
 
-  // Once per 2 ms tick while Condor 2 is connected; at most one datagram
-  // per call.
+  // Once per 2 ms tick while Condor 2 is connected: the newest datagram
+  // of 42 bytes or more waiting, the older ones dropped.
   bool read(base::GameData& data) override;
 
   CondorValues stored;

@@ -2,11 +2,17 @@
 
 namespace vr::sources {
 
+namespace {
+
+bool anyText(std::span<const std::uint8_t>) { return true; }
+
+}  // namespace
+
 bool DcsReader::read(base::GameData& gameData) {
   data = &gameData;
-  const int n = receiver.receive();
-  if (n <= 1) return false;
-  const std::span<const std::uint8_t> datagram(receiver.buffer, static_cast<std::size_t>(n));
+  // DCS's line has no signature: the newest datagram is the one taken.
+  const auto datagram = newestDatagram(&anyText);
+  if (datagram.empty()) return false;
   // Decoding first, then the time frame: only an accepted datagram counts
   // as an update, and the two steps touch different fields.
   const DcsResult r = decodeDcs(datagram, gameData);

@@ -15,8 +15,8 @@ class DcsReader : public UdpGameReader {
  public:
   explicit DcsReader(const GameInfo& game = gameInfo(kDcs)) : UdpGameReader(game) {}
 
-  // Once per 2 ms tick while DCS is connected; at most one datagram per
-  // call, decoded in place in the receiver's buffer.
+  // Once per 2 ms tick while DCS is connected: the newest datagram
+  // waiting, the older ones dropped.
   bool read(base::GameData& data) override;
 
   std::uint64_t droppedTooLong = 0;  // datagrams over 367 characters

@@ -2,9 +2,16 @@
 
 namespace vr::sources {
 
+namespace {
+
+bool anyLength(std::span<const std::uint8_t>) { return true; }
+
+}  // namespace
+
 bool DirtRally2Reader::read(base::GameData& d) {
   data = &d;
-  const auto datagram = nextDatagram();
+  // Neither output carries a signature: the newest datagram is taken.
+  const auto datagram = newestDatagram(&anyLength);
   if (datagram.empty()) return false;
   updateTimeFrame(stopwatch, d);
   // The standard output has a length of its own; every other length,

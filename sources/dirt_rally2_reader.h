@@ -2,8 +2,8 @@
 // DiRT Rally 2: its UDP telemetry on port 20778, either the 96-byte custom
 // motion datagram (dirt_rally2_decoder.h) or the game's standard 264-byte
 // "extradata 3" output (dirt_rally2_standard_decoder.h), told apart by
-// length. One datagram per call; a datagram of one byte or less counts as
-// none waiting. Never sets groundState.
+// length. Each call takes the newest datagram waiting and drops the older
+// ones; a datagram of one byte or less counts as none. Never sets groundState.
 #include "base/game_data.h"
 #include "sources/dirt_rally2_decoder.h"
 #include "sources/dirt_rally2_standard_decoder.h"

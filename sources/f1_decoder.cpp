@@ -7,13 +7,18 @@ namespace vr::sources {
 
 using namespace base;
 
+bool isF1Packet(std::span<const std::uint8_t> b) {
+  if (b.size() < 2) return false;
+  const unsigned format = static_cast<unsigned>(b[0]) | static_cast<unsigned>(b[1]) << 8;
+  return format == 2023 || format == 2024 || format == 2025;
+}
+
 bool applyF1(std::span<const std::uint8_t> b, GameData& d) {
   const std::size_t n = b.size();
   if (n != kF1MotionLength && n != kF1MotionExLength23 && n != kF1MotionExLength24 &&
       n != kF1MotionExLength25)
     return false;
-  const unsigned format = static_cast<unsigned>(b[0]) | static_cast<unsigned>(b[1]) << 8;
-  if (format != 2023 && format != 2024 && format != 2025) return false;
+  if (!isF1Packet(b)) return false;
   double* v = d.values;
   if (n == kF1MotionLength) {
     std::size_t car = b[27];

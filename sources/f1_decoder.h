@@ -36,4 +36,8 @@ inline constexpr std::uint8_t kF1NoPlayer = 255;  // spectating: car 0 is shown
 // applied.
 bool applyF1(std::span<const std::uint8_t> datagram, base::GameData& data);
 
+// The header's packet format (bytes 0-1, little-endian) is one the reader
+// knows: 2023, 2024 or 2025.
+bool isF1Packet(std::span<const std::uint8_t> datagram);
+
 }  // namespace vr::sources

@@ -17,7 +17,9 @@ class F1Reader : public UdpGameReader {
 
   // The time frame is taken on every call, so it is the interval between
   // calls. True when any datagram arrived, applied or not.
-  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyF1); }
+  // One of another packet format is counted as malformed; the game's
+  // other packets (other lengths) are passed over.
+  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyF1, &isF1Packet); }
 };
 
 }  // namespace vr::sources

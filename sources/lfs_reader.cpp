@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sources/decode_util.h"
 #include "sources/gravity.h"
 
 namespace vr::sources {
@@ -16,6 +17,7 @@ bool LfsReader::read(base::GameData& d) {
   do {
     if (datagram.size() >= kLfsLength) {
       std::memcpy(lastDatagram, datagram.data(), kLfsLength);
+      if (!startsWithTag(datagram, "LFST")) ++malformedDatagrams;  // never decoded
       applyLfs({lastDatagram, kLfsLength}, d);
     }
     const int n = receiver.receive();

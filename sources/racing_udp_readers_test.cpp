@@ -68,17 +68,26 @@ TEST(F1Reader, TakesEveryWaitingDatagramInOneCall) {
   EXPECT_NEAR(d.values[vertica_accel], 0.5 * 9.80665, 1e-9);
   EXPECT_NEAR(d.values[vertica_accel_g], 1.5 * 9.80665, 1e-4) << "adding split, level";
   EXPECT_FALSE(reader.read(d)) << "all were taken";
+  EXPECT_EQ(reader.malformedDatagrams, 1u) << "the 50 bytes carry no known packet format";
 
   sender.send(kF1Port, Bytes(300, 0));  // an unknown length still counts
+  Bytes oldFormat = f1Motion(0.9f);
+  oldFormat[0] = 2022 & 0xFF;
+  oldFormat[1] = 2022 >> 8;
+  sender.send(kF1Port, oldFormat);  // a motion packet of a format not read
   settle();
   EXPECT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], 0.3f * kRadToDeg, 1e-9) << "never decoded";
+  EXPECT_EQ(reader.malformedDatagrams, 3u);
   sender.send(kF1Port, Bytes{1});
   settle();
   EXPECT_FALSE(reader.read(d)) << "a single byte is no datagram";
   EXPECT_EQ(reader.groundState, 0);
 }
 
-TEST(DirtRally2Reader, OneDatagramPerCallAnyLengthCounts) {
+// A backlog is taken as its newest datagram in one call, and a datagram of
+// neither of the game's two lengths still counts as new data.
+TEST(DirtRally2Reader, NewestDatagramPerCallAnyLengthCounts) {
   DirtRally2Reader reader;
   Opened<DirtRally2Reader> port(reader, kDirtRally2Port);
   ASSERT_TRUE(port.ok);
@@ -88,14 +97,15 @@ TEST(DirtRally2Reader, OneDatagramPerCallAnyLengthCounts) {
   putF32(second, 84, -0.5f);
   sender.send(kDirtRally2Port, first);
   sender.send(kDirtRally2Port, second);
-  sender.send(kDirtRally2Port, Bytes(200, 0));  // neither of the game's two kinds
   settle();
   GameData d;
   ASSERT_TRUE(reader.read(d));
-  EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg - 90, 1e-9);
-  EXPECT_GT(d.timeFrame, 0.0);
-  ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], -0.5f * kRadToDeg - 90, 1e-9);
+  EXPECT_GT(d.timeFrame, 0.0);
+  EXPECT_EQ(reader.skippedDatagrams, 1u);
+  EXPECT_FALSE(reader.read(d));
+  sender.send(kDirtRally2Port, Bytes(200, 0));  // neither of the game's two kinds
+  settle();
   EXPECT_TRUE(reader.read(d)) << "a packet of another length is new data";
   EXPECT_NEAR(d.values[yaw_position], -0.5f * kRadToDeg - 90, 1e-9) << "but writes no channel";
   EXPECT_FALSE(reader.read(d));
@@ -116,12 +126,16 @@ TEST(WrcReader, ShortDatagramIsNoUpdate) {
   ASSERT_TRUE(port.ok);
   Sender sender;
   sender.send(kWrcPort, Bytes(kWrcMinLength - 1, 0));
-  sender.send(kWrcPort, wrcLevel(12.5f));
   settle();
   GameData d;
   EXPECT_FALSE(reader.read(d));
   EXPECT_EQ(d.timeFrame, 0.0) << "no time frame for a datagram not taken";
-  ASSERT_TRUE(reader.read(d));
+  EXPECT_EQ(reader.malformedDatagrams, 1u);
+  sender.send(kWrcPort, Bytes(kWrcMinLength - 1, 0));
+  sender.send(kWrcPort, wrcLevel(12.5f));
+  settle();
+  ASSERT_TRUE(reader.read(d)) << "the good datagram behind a short one, in the same call";
+  EXPECT_EQ(reader.malformedDatagrams, 2u);
   EXPECT_EQ(d.values[lateral_speed], 12.5);
   EXPECT_GT(d.timeFrame, 0.0);
   EXPECT_EQ(reader.previous.values[lateral_speed], 12.5);
@@ -146,10 +160,12 @@ TEST(BeamNgReader, UntaggedDatagramChangesNothingButCounts) {
   GameData d;
   ASSERT_TRUE(reader.read(d));
   EXPECT_EQ(d.values[lateral_speed], -4.0) << "the tagged one applied, the other ignored";
+  EXPECT_EQ(reader.malformedDatagrams, 1u);
   sender.send(kBeamNgPort, untagged);
   settle();
   EXPECT_TRUE(reader.read(d));
   EXPECT_EQ(d.values[lateral_speed], -4.0);
+  EXPECT_EQ(reader.malformedDatagrams, 2u);
   EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-9) << "adding split, at rest";
   EXPECT_FALSE(reader.read(d));
 }
@@ -179,6 +195,15 @@ TEST(LfsReader, ShortFirstDatagramIsSkippedAndAShortLaterOneEndsTheCall) {
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 0.75f * kRadToDeg, 1e-9);
   EXPECT_FALSE(reader.read(d));
+
+  // Full length without the "LFST" header: counted, changes nothing.
+  Bytes untagged = lfsDatagram(kLfsLength, 1.5f);
+  untagged[0] = 'X';
+  sender.send(kLfsPort, untagged);
+  settle();
+  EXPECT_TRUE(reader.read(d));
+  EXPECT_NEAR(d.values[yaw_position], 0.75f * kRadToDeg, 1e-9);
+  EXPECT_EQ(reader.malformedDatagrams, 1u);
 }
 
 }  // namespace

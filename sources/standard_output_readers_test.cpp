@@ -56,28 +56,32 @@ TEST(DirtRally2Reader, TakesTheStandardOutputBesideTheNinetySixByteDatagram) {
   Sender sender;
   Bytes custom(kDirtRally2Length, 0);
   putF32(custom, 84, 0.5f);
-  sender.send(kDirtRally2Port, dr2Standard(30, 0.5f));
-  sender.send(kDirtRally2Port, dr2Standard(31, 0.25f));
-  sender.send(kDirtRally2Port, custom);
-  sender.send(kDirtRally2Port, Bytes(200, 0));
-  settle();
   GameData d;
+  auto sendOne = [&](const Bytes& b) {
+    sender.send(kDirtRally2Port, b);
+    settle();
+  };
+  sendOne(dr2Standard(30, 0.5f));
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 30, 1e-4);
   EXPECT_NEAR(d.values[lateral_accel], -0.5 * 9.80665, 1e-6);
   EXPECT_NEAR(d.values[vertica_accel_g], 9.80665, 1e-6) << "adding split, level";
+  sendOne(dr2Standard(31, 0.25f));
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 31, 1e-4);
   EXPECT_NEAR(reader.previous.values[yaw_position], 31, 1e-4);
-  // One datagram per call: the rate is the 1 degree step over the reader's
-  // own time frame between the two calls.
+  // The rate is the 1 degree step over the reader's own time frame between
+  // the two calls (a frame past 30 ms counting as 20 ms).
   ASSERT_GT(d.timeFrame, 0.0);
-  ASSERT_LT(d.timeFrame, 30.0);
-  EXPECT_NEAR(d.values[yaw_speed] * d.timeFrame / 1000.0, 1.0, 1e-3);
+  ASSERT_LT(d.timeFrame, 200.0);
+  const double step = d.timeFrame > 30.0 ? 0.02 : d.timeFrame / 1000.0;
+  EXPECT_NEAR(d.values[yaw_speed] * step, 1.0, 1e-3);
+  sendOne(custom);
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg - 90, 1e-9) << "the 96-byte path as before";
   EXPECT_EQ(d.values[lateral_speed], 0.0);
   const double afterCustom = d.values[yaw_position];
+  sendOne(Bytes(200, 0));
   EXPECT_TRUE(reader.read(d)) << "any other length still counts";
   EXPECT_EQ(d.values[yaw_position], afterCustom) << "but writes no channel";
   EXPECT_FALSE(reader.read(d));

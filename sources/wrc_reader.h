@@ -1,7 +1,7 @@
 #pragma once
-// WRC: UDP telemetry on port 20788 (decoded by wrc_decoder.h). One
-// datagram per call; a datagram of one byte or less counts as none
-// waiting. Never sets groundState.
+// WRC: UDP telemetry on port 20788 (decoded by wrc_decoder.h). Each call
+// takes the newest datagram waiting and drops the older ones; a datagram
+// of one byte or less counts as none. Never sets groundState.
 #include "base/game_data.h"
 #include "sources/wrc_decoder.h"
 #include "sources/udp_game_reader.h"

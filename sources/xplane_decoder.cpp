@@ -5,10 +5,14 @@
 
 namespace vr::sources {
 
+bool isXPlaneData(std::span<const std::uint8_t> datagram) {
+  return datagram.size() >= kXPlaneMinLength && startsWithTag(datagram, "DATA");
+}
+
 bool decodeXPlane(std::span<const std::uint8_t> datagram, base::GameData& data,
                   std::int32_t& groundState) {
   using namespace base;
-  if (datagram.size() < kXPlaneMinLength) return false;
+  if (!isXPlaneData(datagram)) return false;
   double* v = data.values;
   const std::size_t records = (datagram.size() - kXPlaneHeader) / kXPlaneRecord;
   for (std::size_t r = 0; r < records; ++r) {

@@ -16,9 +16,14 @@ inline constexpr std::size_t kXPlaneMinLength = 42;  // 41 bytes or less carry n
 inline constexpr std::size_t kXPlaneHeader = 5;
 inline constexpr std::size_t kXPlaneRecord = 36;
 
+// X-Plane's own datagrams: 42 bytes or more, starting with "DATA" (the
+// fifth header byte varies between versions and is not looked at).
+bool isXPlaneData(std::span<const std::uint8_t> datagram);
+
 // Applies one datagram to `data`: the records in datagram order (a later
 // record of the same set wins), then the removing gravity split. Returns
-// false, touching nothing, for a datagram of 41 bytes or less. Reads only
+// false, touching nothing, for a datagram that is not isXPlaneData (41
+// bytes or less, or without the "DATA" header). Reads only
 // whole records inside the span. Fuzzed and benchmarked on its own.
 bool decodeXPlane(std::span<const std::uint8_t> datagram, base::GameData& data,
                   std::int32_t& groundState);

@@ -17,9 +17,9 @@ class XPlaneReader : public UdpGameReader {
   // The port first, then the process: X-Plane is looked for by its
   // datagrams even while its process is not listed yet.
   bool probe() override { return portProbe() && anyRunning(game().executables); }
-  // Once per 2 ms tick while X-Plane is connected: takes at most one
-  // datagram. A too-short datagram is consumed and reported as no new data
-  // even when more wait.
+  // Once per 2 ms tick while X-Plane is connected: takes the newest DATA
+  // datagram waiting and drops the rest; one that is too short or lacks
+  // the header is counted as malformed and never decoded.
   bool read(base::GameData& data) override;
 };
 
