@@ -48,6 +48,8 @@ const char kUsage[] =
     "  --serve [ADDR:PORT] serve the live dashboard (default 127.0.0.1:8765; port 0: any\n"
     "                     free one) and print its URL with this run's access token\n"
     "  --list-channels    print the engine's channel names with their units and exit\n"
+    "  --vr-pose          publish the rig pose for VR motion compensation in the block\n"
+    "                     Local\\motionRigPose (the profile's pose lines set its factors)\n"
     "  --quiet            print only warnings, errors and status changes\n"
     "  --help             this text\n"
     "  --version          the host's version\n"
@@ -87,6 +89,7 @@ struct Options {
   std::string record;
   bool listChannels = false;
   bool quiet = false;
+  bool vrPose = false;
   bool serve = false;
   vr::dashboard::ServeAddress serveAt;
 };
@@ -130,6 +133,7 @@ std::vector<OptionSpec> optionTable(Options& o) {
       {"--hz", true, [&](const std::string& v) { return number("--hz", v, o.hz); }},
       {"--record", true, [&](const std::string& v) { o.record = v; return std::string(); }},
       {"--list-channels", false, [&](const std::string&) { o.listChannels = true; return std::string(); }},
+      {"--vr-pose", false, [&](const std::string&) { o.vrPose = true; return std::string(); }},
       {"--quiet", false, [&](const std::string&) { o.quiet = true; return std::string(); }},
   };
 }
@@ -292,6 +296,10 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
   }
   const bool ready = profile.ready.value_or(false);
   StatusMonitor monitor(lib);
+  if (o.vrPose) {
+    lib.activateMotionCancel(true);
+    if (!o.quiet) std::printf("rig pose: publishing Local\\motionRigPose\n");
+  }
   lib.startGamesource_Thread();
   vr::dashboard::DashboardOptions served;
   served.address = o.serveAt;
@@ -400,6 +408,7 @@ int main(int argc, char** argv) {
   if (o.testAxis < 0 && (o.amplitude != 0.1 || o.hz != 0.5))
     return usageError("--amplitude and --hz belong to --test-axis");
   if (o.testAxis >= 0 && !o.record.empty()) return usageError("--record records a game, not a device test");
+  if (o.testAxis >= 0 && o.vrPose) return usageError("--vr-pose publishes a game's motion, not a device test");
   if (o.testAxis >= 0 && o.serve) return usageError("--serve has a device test of its own; leave out --test-axis");
 
   // Nothing starts before the whole profile is known to be good.
