@@ -14,6 +14,7 @@
 #include "sources/simconnect_reader.h"
 #include "tools/gamesim/flight_script.h"
 #include "tools/gamesim/game_table.h"
+#include "tools/gamesim/telemetry_encoders.h"
 #include "tools/gamesim/testing/gamesim_process.h"
 #include "tools/gamesim/testing/source_set_runs.h"
 
@@ -61,6 +62,8 @@ TEST(GamesimEndToEnd, UdpFlightSimulatorsInTheBankedTurn) {
 
     const double* v = set.data.values;
     EXPECT_NEAR(v[pitch_position], turn.pitchDeg, 0.01);
+    // X-Plane's speed channel is its ground speed in mph (the others send none).
+    if (c.gameId == 0) EXPECT_NEAR(v[speed], turn.speed * kMphPerMs, 0.01);
     EXPECT_NEAR(v[roll_position], turn.rollDeg, 0.01);
     EXPECT_NEAR(v[yaw_speed], turn.yawRateDeg, 0.01);
     EXPECT_NEAR(v[lateral_accel], 0.0, 0.01);

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> xplaneDatagram(const FlightState& s) {
   std::vector<std::uint8_t> b = {'D', 'A', 'T', 'A', '*'};
   const float kNone = -999.0f;
   const float knots = static_cast<float>(s.speed * kKnotsPerMs);
-  putRecord(b, 3, {knots, knots, knots, knots, kNone, knots, knots, knots});
+  const float mph = static_cast<float>(s.speed * kMphPerMs);
+  putRecord(b, 3, {knots, knots, knots, knots, kNone, mph, mph, mph});
   putRecord(b, 17, {static_cast<float>(s.pitchDeg), static_cast<float>(s.rollDeg),
                     static_cast<float>(s.headingDeg), static_cast<float>(s.headingDeg), kNone,
                     kNone, kNone, kNone});

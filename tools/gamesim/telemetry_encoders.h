@@ -12,8 +12,10 @@
 
 namespace vr::gamesim {
 
-// Knots per m/s: X-Plane reports its speeds in knots.
+// X-Plane's data set 3 (speeds) gives values 0-3 in knots and 5-7 in mph
+// (7: the true ground speed, which the engine reads as its speed channel).
 inline constexpr double kKnotsPerMs = 1.943844;
+inline constexpr double kMphPerMs = 2.236936;
 
 std::vector<std::uint8_t> xplaneDatagram(const FlightState& s);
 std::string dcsDatagram(const FlightState& s);
