@@ -14,6 +14,7 @@
 #include "sources/forza_reader.h"
 #include "sources/game_source_set.h"
 #include "sources/iracing_reader.h"
+#include "sources/lmu_reader.h"
 #include "sources/nolimits2_reader.h"
 #include "sources/pcars2_reader.h"
 #include "sources/raceroom_reader.h"
@@ -110,7 +111,8 @@ class Detection : public ::testing::Test {
 // 17 pauses among the first 18 steps, and one more before each game
 // appended after them.
 TEST_F(Detection, NothingRunningRunsAllStepsWithAPauseBetweenEachTwo) {
-  for (auto& f : set.connected) f = 1;  // every step clears its own flag
+  // Every step clears its own flag.
+  for (int i = 0; i < kGameCount; ++i) set.connected[gameTable()[i].id] = 1;
   EXPECT_FALSE(set.detectGame());
   EXPECT_EQ(flagsSet(), 0);
   EXPECT_EQ(set.getGameID(), -1);
@@ -223,9 +225,19 @@ std::vector<GameCase> gameCases() {
        "Memory mapped successfully\n"},
       {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("eurotrucks2.exe"); },
        [](GameSourceSet& s) { return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr; }},
+      // American Truck Simulator: the same plug-in, block and id.
+      {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("amtrucks.exe"); },
+       [](GameSourceSet& s) { return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr; }},
       // Forza: its port alone, after all of the first 18 steps.
       {kForza, "Forza", [](World& w) { w.udp(5300); },
        [](GameSourceSet&) { return portHeld(5300); }},
+      {kLmu, "LMU",
+       [](World& w) {
+         w.process("Le Mans Ultimate.exe");
+         w.block("LMU_Data", 324820);
+       },
+       [](GameSourceSet& s) { return s.readerAs<LmuReader>(kLmu).shm.mapped == 1; },
+       "Memory mapped successfully\n"},
   };
 }
 
@@ -424,23 +436,30 @@ TEST_F(Detection, ASurvivingFlagIsActedOnAfterTheEarlierGame) {
 }
 
 TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
-  const char* expected[kGameCount] = {
+  // Null: an id without a row (yet), which names no game.
+  const char* expected[kGameIdSlots] = {
       "Xplane", "DCS", "MSFS2020", "AssettoCorsa/Comp.", "RaceRoom", "DirtRally2",
       "Condor2", "F1-2023-24", "NoLimits2", "PCAR2/Automobilista2", "iRacing", "WRC23",
-      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza"};
+      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza", nullptr,
+      "LMU"};
   GameSourceSet set{CountingClock::clock()};
-  for (int id = 0; id < kGameCount; ++id) {
+  int rows = 0;
+  for (int id = 0; id < kGameIdSlots; ++id) {
+    SCOPED_TRACE(id);
     set.clearAllFlags();
     set.connected[id] = 1;
     char buf[kGameNameCapacity + 8];
     std::memset(buf, 0x7F, sizeof buf);
     set.gameName(buf);
-    EXPECT_STREQ(buf, expected[id]);
-    EXPECT_EQ(set.getGameID(), id);
+    EXPECT_STREQ(buf, expected[id] ? expected[id] : "No Game online");
+    EXPECT_EQ(set.getGameID(), expected[id] ? id : kNoGame);
+    EXPECT_EQ(findGame(id) != nullptr, expected[id] != nullptr);
+    rows += expected[id] != nullptr;
     for (std::size_t k = std::strlen(buf) + 1; k < sizeof buf; ++k)
       ASSERT_EQ(buf[k], 0x7F) << "wrote past the name of " << id;
     EXPECT_LE(std::strlen(buf) + 1, static_cast<std::size_t>(kGameNameCapacity));
   }
+  EXPECT_EQ(rows, kGameCount);
 }
 
 TEST(GameOrder, TheFirstSetFlagInPreferenceOrderWins) {

@@ -46,8 +46,8 @@ class GameSourceSet {
   // groundState of the first connected game, or -1 with none connected.
   int requestedProfile() const;
 
-  // The reader of a game id (0 .. kGameCount - 1): the one place the set
-  // goes from an id to a reader.
+  // The reader of a game id that has a row: the one place the set goes
+  // from an id to a reader.
   GameReader& reader(int gameId) { return *readers_[gameId]; }
   const GameReader& reader(int gameId) const { return *readers_[gameId]; }
   // The same, as its own type, for tests and tools that look inside.
@@ -56,14 +56,14 @@ class GameSourceSet {
     return dynamic_cast<R&>(reader(gameId));
   }
 
-  std::atomic<std::uint8_t> connected[kGameCount] = {};
+  std::atomic<std::uint8_t> connected[kGameIdSlots] = {};
   base::GameData data;
 
  private:
   bool isSet(int gameId) const { return connected[gameId].load(std::memory_order_relaxed) != 0; }
 
   const base::Clock* clock_;
-  std::unique_ptr<GameReader> readers_[kGameCount];
+  std::unique_ptr<GameReader> readers_[kGameIdSlots];  // null for an id without a row
 };
 
 }  // namespace vr::sources

@@ -14,6 +14,7 @@
 #include "sources/forza_reader.h"
 #include "sources/iracing_reader.h"
 #include "sources/lfs_reader.h"
+#include "sources/lmu_reader.h"
 #include "sources/nolimits2_reader.h"
 #include "sources/pcars2_reader.h"
 #include "sources/raceroom_reader.h"
@@ -62,13 +63,14 @@ constexpr GameInfo kGames[] = {
     // Games after the first 18: probed after them, so their order, pauses
     // and ids stay as hosts know them.
     {kForza, "Forza", {}, kForzaDefaultPort, {}, &makeReader<ForzaReader>},
+    {kLmu, "LMU", {"Le Mans Ultimate.exe"}, 0, {kLmuName}, &makeReader<LmuReader>},
 };
-static_assert(std::size(kGames) == kGameCount, "one row per game id");
+static_assert(std::size(kGames) == kGameCount, "kGameCount is the number of rows");
 
 constexpr bool everyIdOnce() {
-  int seen[kGameCount] = {};
+  int seen[kGameIdSlots] = {};
   for (const GameInfo& g : kGames) {
-    if (g.id < 0 || g.id >= kGameCount || seen[g.id]) return false;
+    if (g.id < 0 || g.id >= kGameIdSlots || seen[g.id]) return false;
     seen[g.id] = 1;
   }
   return true;

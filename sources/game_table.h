@@ -37,10 +37,17 @@ enum GameId : int {
   kAssettoCorsaEvo = 16,
   kTruckSim = 17,
   kForza = 18,
-  kGameIdEnd,  // one past the last id; new ids go above this line
+  // 19 is Gran Turismo 7's.
+  kLmu = 20,
+  kGameIdEnd,  // one past the largest id; new ids go above this line
 };
 
-inline constexpr int kGameCount = kGameIdEnd;
+// Everything indexed by id (the connected flags, the readers) has a place
+// for every number below kGameIdEnd; a number without a row (an id given
+// to a game not yet in the table) is never detected and names no game.
+inline constexpr int kGameIdSlots = kGameIdEnd;
+// The number of rows.
+inline constexpr int kGameCount = 20;
 inline constexpr int kGameNameCapacity = 21;  // "PCAR2/Automobilista2" and NUL
 
 // Up to six names, unused places null; iterates over the names given.
@@ -67,7 +74,7 @@ struct GameInfo {
   ReaderFactory makeReader;
 };
 
-// Every row, in probe order (kGameCount of them).
+// Every row, in probe order (kGameCount of them, ids below kGameIdSlots).
 const GameInfo* gameTable();
 // The row of an id; null for any other number.
 const GameInfo* findGame(int gameId);

@@ -14,6 +14,7 @@
 #include "sources/assetto_corsa_reader.h"
 #include "sources/game_source_set.h"
 #include "sources/iracing_reader.h"
+#include "sources/lmu_reader.h"
 #include "sources/pcars2_reader.h"
 #include "sources/raceroom_reader.h"
 #include "sources/rfactor2_reader.h"
@@ -108,7 +109,7 @@ TEST_F(ShmReaders, AssettoCorsaEvoReadsItsOwnPhysicsView) {
 TEST_F(ShmReaders, AReaderWithoutItsViewReadsNothing) {
   // A failed connection leaves the flag set; the reads find nothing mapped.
   for (int id : {kAssettoCorsa, kAssettoCorsaEvo, kRaceRoom, kPCars2, kRFactor2, kTruckSim,
-                 kIRacing}) {
+                 kIRacing, kLmu}) {
     SCOPED_TRACE(displayName(id));
     set.clearAllFlags();
     set.connected[id] = 1;
@@ -254,6 +255,52 @@ TEST_F(ShmReaders, RFactor2ReadsNewerTimeStampsAcrossAReconnection) {
   EXPECT_FALSE(set.readGameData()) << "the last stamp survives the reset";
   block.put<double>(12, 0.53);
   EXPECT_TRUE(set.readGameData());
+}
+
+TEST_F(ShmReaders, LmuReadsThePlayersCarWhileItHasOne) {
+  // Detection needs the process and the block.
+  auto block = std::make_unique<Published>(kLmuName, kLmuSize);
+  EXPECT_FALSE(set.reader(kLmu).probe()) << "no game process";
+  GameProcess game("Le Mans Ultimate.exe", VR_IDLE_EXE);
+  ASSERT_TRUE(game.listed());
+  EXPECT_TRUE(set.reader(kLmu).probe());
+
+  // Two cars; the player drives the second one, forward at 30 m/s.
+  const std::size_t car1 = kLmuRecordsAt + kLmuRecordSize;
+  block->put<std::int32_t>(kLmuVersionAt, 1300);
+  block->put<std::uint8_t>(kLmuActiveVehiclesAt, 2).put<std::uint8_t>(kLmuPlayerIndexAt, 1);
+  for (std::size_t r : {kLmuRecordsAt, car1})
+    block->put<double>(r + 232, 1.0).put<double>(r + 264, 1.0).put<double>(r + 296, 1.0);
+  block->put<double>(kLmuRecordsAt + 200, -70.0).put<double>(kLmuRecordsAt + 12, 9.0);
+  block->put<double>(car1 + 200, -30.0).put<double>(car1 + 12, 4.0);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(connect(kLmu));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Memory mapped successfully\n");
+  EXPECT_EQ(set.readerAs<LmuReader>(kLmu).loggedVersion, 1300);
+  EXPECT_FALSE(set.readGameData()) << "the player has no vehicle yet";
+  block->put<std::uint8_t>(kLmuPlayerHasVehicleAt, 1);
+  EXPECT_TRUE(set.readGameData());
+  EXPECT_EQ(set.data.values[longitu_speed], 30.0);
+  EXPECT_NEAR(set.data.values[vertica_accel_g], 9.80665, 1e-12);
+  EXPECT_FALSE(set.readGameData()) << "same session time";
+  pause();
+  block->put<double>(car1 + 12, 4.02);
+  EXPECT_TRUE(set.readGameData());
+  expectTimeFrame(set.data);
+  // A player index the block cannot hold: nothing reaches the channels.
+  block->put<std::uint8_t>(kLmuActiveVehiclesAt, 200).put<std::uint8_t>(kLmuPlayerIndexAt, 150);
+  block->put<double>(car1 + 12, 4.04);
+  EXPECT_FALSE(set.readGameData());
+  EXPECT_EQ(set.data.values[longitu_speed], 30.0);
+  EXPECT_TRUE(set.resetGame());
+  EXPECT_FALSE(set.readerAs<LmuReader>(kLmu).shm.block.isOpen());
+
+  // A block shorter than the records is refused.
+  block.reset();
+  Published shortBlock(kLmuName, kLmuSize - kLmuRecordSize);
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(connect(kLmu));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to map buffer");
 }
 
 TEST_F(ShmReaders, IRacingReadsEveryCallAndRefusesAMalformedHeader) {

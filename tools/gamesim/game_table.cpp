@@ -48,6 +48,8 @@ const GameEntry gameTable[kGameEntries] = {
     // Probed after the first 18 games; Data Out to the game's default port.
     {.key = "forza", .gameId = 18, .exe = nullptr, .telemetry = Telemetry::udpBytes,
      .udpPort = 5300, .racing = &forzaEncoder},
+    {.key = "lmu", .gameId = 20, .exe = "Le Mans Ultimate.exe", .telemetry = Telemetry::block,
+     .blockName = "LMU_Data", .blockSize = 324820, .racing = &lmuEncoder},
 };
 
 const GameEntry* findGame(const std::string& keyOrExe) {

@@ -1,5 +1,5 @@
 #pragma once
-// What each of the 18 games shows the engine's detection, so gamesim can
+// What each game shows the engine's detection, so gamesim can
 // make any probe step succeed: the executable name it runs under, the UDP
 // port it sends to, the shared-memory block it publishes, the SimConnect
 // channel or the NoLimits 2 telemetry server.
@@ -36,7 +36,7 @@ struct GameEntry {
   const RacingEncoder* racing = nullptr;
 };
 
-inline constexpr int kGameEntries = 21;
+inline constexpr int kGameEntries = 22;
 extern const GameEntry gameTable[kGameEntries];
 
 // By key ("xplane") or by executable name ("X-Plane.exe"); null if unknown.

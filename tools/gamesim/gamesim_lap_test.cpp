@@ -20,6 +20,7 @@
 #include "sources/lfs_decoder.h"
 #include "sources/pcars2_decoder.h"
 #include "sources/raceroom_decoder.h"
+#include "sources/lmu_decoder.h"
 #include "sources/rfactor2_decoder.h"
 #include "sources/truck_sim_decoder.h"
 #include "sources/wrc_decoder.h"
@@ -138,6 +139,7 @@ bool decodeFrame(const std::string& key, const RacingEncoder& e, const GameData&
   if (key == "rfactor2")
     return sources::rfactor2Marker(b) != sources::kRFactor2Invalid &&
            sources::decodeRFactor2(b, d, engine.rf2Stamp);
+  if (key == "lmu") return sources::decodeLmu(b, d, engine.rf2Stamp);
   if (key == "iracing") {
     const bool fresh = sources::decodeIRacing(b, engine.copy, engine.iracingTick, d) ==
                        sources::IRacingRead::kNewBuffer;
@@ -180,7 +182,7 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
 const char* const kRacingKeys[] = {"dirtrally2", "f1",       "wrc",          "beamng",
                                    "lfs",        "assettocorsa", "assettocorsaevo", "raceroom",
                                    "pcars2",     "rfactor2", "iracing",      "ets2",
-                                   "dirtrally2std", "f1_25", "forza"};
+                                   "dirtrally2std", "f1_25", "forza", "lmu"};
 
 TEST(LapThroughEveryGame, TheEngineReadsTheLapAsDriven) {
   for (const char* key : kRacingKeys) {

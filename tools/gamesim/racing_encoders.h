@@ -66,6 +66,7 @@ extern const RacingEncoder pcars2Encoder;
 extern const RacingEncoder truckSimEncoder;
 extern const RacingEncoder iracingEncoder;
 extern const RacingEncoder rfactor2Encoder;
+extern const RacingEncoder lmuEncoder;  // rFactor 2's record among every car's
 
 // F1's world velocity (three floats at `at`) for the channels' speeds.
 void putWorldVelocity(std::span<std::uint8_t> b, std::size_t at, const base::GameData& c);

@@ -1,6 +1,7 @@
-// The two blocks laid out by offsets they carry or by a plug-in: iRacing's
-// telemetry mapping (header, variable table, rotating data buffers) and the
-// block our rFactor 2 plug-in writes (doubles and an orientation matrix).
+// The blocks laid out by offsets they carry or by a plug-in: iRacing's
+// telemetry mapping (header, variable table, rotating data buffers), the
+// block our rFactor 2 plug-in writes (doubles and an orientation matrix) and
+// Le Mans Ultimate's, whose player record has rFactor 2's layout.
 #include <cmath>
 #include <cstring>
 
@@ -108,8 +109,35 @@ void rfactor2(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> vi
   putF64(b, 344, rad(v[roll_accel]));
 }
 
+// Le Mans Ultimate: its own block with every car on track; the lap is the
+// third of four active cars, the others parked in the pit lane (all zero
+// but a level orientation), so a reader that took the wrong record would
+// show a car at rest.
+constexpr std::size_t kLmuTelemetry = 128464, kLmuRecords = kLmuTelemetry + 4, kLmuRecord = 1888,
+                      kLmuPlayer = 2;
+void lmu(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> views[2]) {
+  std::span<std::uint8_t> b = views[0];
+  putI32(b, 64, 1300);  // game version
+  b[kLmuTelemetry] = 4;
+  b[kLmuTelemetry + 1] = kLmuPlayer;
+  b[kLmuTelemetry + 2] = 1;  // the player has a vehicle
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::span<std::uint8_t> r = b.subspan(kLmuRecords + i * kLmuRecord, kLmuRecord);
+    if (i == kLmuPlayer) {
+      std::span<std::uint8_t> one[2] = {r, {}};
+      rfactor2(c, frame, one);
+    } else {
+      for (std::size_t k : {0, 4, 8}) putF64(r, 232 + 8 * k, 1.0);
+      putF64(r, 12, (frame + 1) / 60.0);
+    }
+  }
+}
+
 }  // namespace
 
+const RacingEncoder lmuEncoder{.blocks = {{"LMU_Data", 324820}},
+                               .write = lmu,
+                               .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
 const RacingEncoder iracingEncoder{.blocks = {{"Local\\IRSDKMemMapFileName", 1 << 20}},
                                    .write = iracing,
                                    .carried = kAngles | kAccelsWithG | kRates | kSpeed,
