@@ -8,14 +8,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "companions/rfactor2/testing/rf2_script.h"
-#include "platform/process.h"
-#include "platform/testing/named_process.h"
+#include "companions/testing/standin_game.h"
 #include "sources/game_source_set.h"
 #include "sources/rfactor2_reader.h"
 #include "tools/gamesim/testing/source_set_runs.h"
@@ -23,27 +20,12 @@
 namespace vr::companions {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace base;
 
-std::string pluginPath() {
-  return (fs::path(platform::selfExecutablePath()).parent_path() / VR_RF2_PLUGIN).string();
-}
-
-class StandInGame : public platform::testing::NamedProcess {
- public:
-  explicit StandInGame(const std::string& exeName) : NamedProcess(VR_RF2_GAME, exeName) {
-    start({pluginPath(), dir().string()});
-  }
-  bool waitFlag(const char* name) {
-    return platform::testing::waitFor([&] { return fs::exists(dir() / name); },
-                                      std::chrono::seconds(20));
-  }
-  void say(const char* name) { std::ofstream(dir() / name) << name << "\n"; }
-  int finish() {
-    if (!waitListed(false, std::chrono::seconds(10))) return -1;
-    return exitStatus();
-  }
+// The stand-in rFactor 2 under a game's executable name.
+struct StandInGame : testing::StandInGame {
+  explicit StandInGame(const std::string& exeName)
+      : testing::StandInGame(VR_STANDIN, exeName, VR_PLUGIN) {}
 };
 
 // The engine's reading of the game's own record, as a plug-in that copies

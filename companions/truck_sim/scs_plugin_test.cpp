@@ -8,15 +8,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "companions/truck_sim/testing/scs_script.h"
-#include "platform/process.h"
+#include "companions/testing/standin_game.h"
 #include "platform/shared_memory.h"
-#include "platform/testing/named_process.h"
 #include "sources/game_source_set.h"
 #include "sources/truck_sim_reader.h"
 #include "tools/gamesim/testing/source_set_runs.h"
@@ -24,24 +22,12 @@
 namespace vr::companions {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace base;
 
-class StandInGame : public platform::testing::NamedProcess {
- public:
-  StandInGame(const std::string& exeName, const char* gameId) : NamedProcess(VR_SCS_GAME, exeName) {
-    const fs::path plugin = fs::path(platform::selfExecutablePath()).parent_path() / VR_SCS_PLUGIN;
-    start({plugin.string(), gameId, dir().string()});
-  }
-  bool waitFlag(const char* name) {
-    return platform::testing::waitFor([&] { return fs::exists(dir() / name); },
-                                      std::chrono::seconds(20));
-  }
-  void say(const char* name) { std::ofstream(dir() / name) << name << "\n"; }
-  int finish() {
-    if (!waitListed(false, std::chrono::seconds(10))) return -1;
-    return exitStatus();
-  }
+// The stand-in truck simulator as one of the two games.
+struct StandInGame : testing::StandInGame {
+  StandInGame(const std::string& exeName, const char* gameId)
+      : testing::StandInGame(VR_STANDIN, exeName, VR_PLUGIN, {gameId}) {}
 };
 
 TEST(ScsPlugin, TheEngineReadsBothGames) {

@@ -37,35 +37,29 @@ inline void vehicleRecord(int session, long n, double elapsed, std::uint8_t* r) 
   putF64(r, 4, 0.02);       // delta time
   putF64(r, 12, elapsed);   // session time
   // Local axes: +x left, +y up, +z to the rear.
-  if (session == 1) {
-    const double v[3] = {0.6, 0.05, -38}, a[3] = {-11.5, 0.4, 6.0};
-    const double w[3] = {0.01, -0.45, 0.02}, wa[3] = {0.1, -0.3, 0.05};
-    for (int i = 0; i < 3; ++i) {
-      putF64(r, 184 + 8 * i, v[i]);
-      putF64(r, 208 + 8 * i, a[i]);
-      putF64(r, 304 + 8 * i, w[i]);
-      putF64(r, 328 + 8 * i, wa[i]);
-    }
-    putOrientation(r, 0.7, 0.02);
-  } else {
-    const double v[3] = {-0.3, 0.0, -52}, a[3] = {4.2, -0.2, -2.5};
-    const double w[3] = {-0.02, 0.2, -0.01}, wa[3] = {-0.05, 0.2, 0.0};
-    for (int i = 0; i < 3; ++i) {
-      putF64(r, 184 + 8 * i, v[i]);
-      putF64(r, 208 + 8 * i, a[i]);
-      putF64(r, 304 + 8 * i, w[i]);
-      putF64(r, 328 + 8 * i, wa[i]);
-    }
-    putOrientation(r, -2.1, -0.03);
-    if (broken(session, n)) {
-      const double nan = std::numeric_limits<double>::quiet_NaN();
-      putF64(r, 184, nan);
-      putF64(r, 200, 1e300);
-      putF64(r, 216, -std::numeric_limits<double>::infinity());
-      putF64(r, 312, 1e6);
-      putF64(r, 336, nan);
-      putF64(r, 232, 3.0);  // a stretched matrix
-    }
+  struct Motion {
+    double v[3], a[3], w[3], wa[3], heading, pitch;
+  };
+  const Motion corner{{0.6, 0.05, -38}, {-11.5, 0.4, 6.0}, {0.01, -0.45, 0.02},
+                      {0.1, -0.3, 0.05}, 0.7, 0.02};
+  const Motion kink{{-0.3, 0.0, -52}, {4.2, -0.2, -2.5}, {-0.02, 0.2, -0.01},
+                    {-0.05, 0.2, 0.0}, -2.1, -0.03};
+  const Motion& m = session == 1 ? corner : kink;
+  for (int i = 0; i < 3; ++i) {
+    putF64(r, 184 + 8 * i, m.v[i]);
+    putF64(r, 208 + 8 * i, m.a[i]);
+    putF64(r, 304 + 8 * i, m.w[i]);
+    putF64(r, 328 + 8 * i, m.wa[i]);
+  }
+  putOrientation(r, m.heading, m.pitch);
+  if (broken(session, n)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    putF64(r, 184, nan);
+    putF64(r, 200, 1e300);
+    putF64(r, 216, -std::numeric_limits<double>::infinity());
+    putF64(r, 312, 1e6);
+    putF64(r, 336, nan);
+    putF64(r, 232, 3.0);  // a stretched matrix
   }
 }
 
