@@ -24,8 +24,8 @@ using namespace base;
 
 // The stand-in rFactor 2 under a game's executable name.
 struct StandInGame : testing::StandInGame {
-  explicit StandInGame(const std::string& exeName)
-      : testing::StandInGame(VR_STANDIN, exeName, VR_PLUGIN) {}
+  explicit StandInGame(const std::string& exeName, const std::vector<std::string>& args = {})
+      : testing::StandInGame(VR_STANDIN, exeName, VR_PLUGIN, args) {}
 };
 
 // The engine's reading of the game's own record, as a plug-in that copies
@@ -51,6 +51,16 @@ TEST(Rf2Plugin, UnderTheDedicatedServerItStaysOut) {
   StandInGame game("rFactor2 Dedicated.exe");
   EXPECT_EQ(game.finish(), 0) << "the stand-in found a block";
   EXPECT_FALSE(sources::blockPresent(sources::kRFactor2Name));
+}
+
+// What the stand-in is worth: called one slot off, as the game would call
+// a plug-in with GCC's two destructor slots, the plug-in's answers fail its
+// checks.
+TEST(Rf2Plugin, AVtableOneSlotOffIsCaught) {
+  StandInGame game("rf2_one_slot_off.exe", {"--shift", "1"});
+  const int status = game.finish();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1) << "it ended";
 }
 
 TEST(Rf2Plugin, TheEngineReadsTwoSessionsAndARestart) {

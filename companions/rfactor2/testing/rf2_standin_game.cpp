@@ -4,7 +4,11 @@
 // load, two driving sessions of the scripted vehicle (telemetry at 100
 // calls a second, a new record every other call) and the shutdown.
 //
-//   rf2_standin_game PLUGIN.dll DIR
+//   rf2_standin_game PLUGIN.dll [--shift N] DIR
+//
+// --shift N calls every method N slots further on, as the game would call
+// a plug-in whose vtable has N slots too many at its start (a mingw C++
+// class with a virtual destructor has one): the checks must fail then.
 //
 // Files in DIR pace it: it writes "driving1" once the first session's
 // records flow and waits for "next"; writes "driving2" and waits for
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,9 +46,10 @@ int fail(int check, const char* what) {
 struct Plugin {
   void* object;
   void* const* vtable;
+  int shift;
   template <class R, class... A>
   R call(int slot, A... args) const {
-    return reinterpret_cast<R (*)(void*, A...)>(vtable[slot])(thisPtr(), args...);
+    return reinterpret_cast<R (*)(void*, A...)>(vtable[slot + shift])(thisPtr(), args...);
   }
   void* thisPtr() const { return static_cast<char*>(object) - 8; }
 };
@@ -70,11 +76,13 @@ void drive(const Plugin& p, int session, const fs::path& dir, const char* flag, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: rf2_standin_game PLUGIN.dll DIR\n");
+  int shift = 0;
+  if (argc == 5 && std::string(argv[2]) == "--shift") shift = std::atoi(argv[3]);
+  if ((argc != 3 && argc != 5) || shift < 0 || shift > 1) {
+    std::fprintf(stderr, "usage: rf2_standin_game PLUGIN.dll [--shift 0|1] DIR\n");
     return 2;
   }
-  const fs::path dir = argv[2];
+  const fs::path dir = argv[argc - 1];
   const bool dedicated =
       platform::selfExecutablePath().find("Dedicated.exe") != std::string::npos;
 
@@ -92,7 +100,8 @@ int main(int argc, char** argv) {
 
   void* object = create();
   if (!object) return fail(15, "no object");
-  const Plugin p{object, *reinterpret_cast<void* const* const*>(static_cast<char*>(object) - 8)};
+  const Plugin p{object, *reinterpret_cast<void* const* const*>(static_cast<char*>(object) - 8),
+                 shift};
 
   // The custom variables come first: " Enabled", on, and nothing more.
   struct {
