@@ -43,7 +43,18 @@ typedef char16_t vr_wchar; /* UTF-16 */
 extern "C" {
 #endif
 
-/* Engine core */
+/* Engine core
+ *
+ * The channels (getGameData, names by getGameDataNames, units by
+ * getGameDataUnits) are in the vehicle's frame: lateral + right,
+ * longitudinal + forward, vertical + up; yaw + a right turn, roll + the
+ * right side down, pitch + the nose up. Body speeds m/s; the accelerations
+ * m/s^2, *_accel without gravity, *_accel_g with it (vertical about +9.81
+ * standing level; not in g), *_gravi the gravity component; angles deg,
+ * rates deg/s, angular accelerations deg/s^2; speed m/s. A game that
+ * departs (iRacing's rates in rad/s, X-Plane's speed in mph) says so in
+ * getGameDataUnits; the README's "Channels: units and signs" has the
+ * table. */
 VR_API void startGamesource_Thread(void);
 VR_API void stopGamesource_Thread(void);
 VR_API void setTimerPrecision(int precision);
