@@ -79,8 +79,18 @@ fi
 # process-list check could see.
 status=0
 "$@" || status=$?
-left=$(ps -e -o pid=,comm= | awk -v me=$$ '$1 != 1 && $1 != me && $2 != "ps" && $2 != "awk" && $2 != "tr" && $2 != "isolated.sh" && $2 !~ /^(wineserver|services.exe|winedevice.exe|plugplay.exe|explorer.exe|svchost.exe|rpcss.exe|conhost.exe|tabtip.exe)$/ {print $2 "(" $1 ")"}' | tr '\n' ' ')
+# Whatever is left is ended with the namespace; named here, for the test's
+# author (Wine's own services of the test's server are expected).
+ps -e -o pid=,comm= >"$own/left-running"
+left=
+while read -r pid comm; do
+  [ "$pid" = 1 ] || [ "$comm" = ps ] && continue
+  case $comm in
+    wineserver*|services.exe|winedevice.exe|plugplay.exe|explorer.exe|svchost.exe|rpcss.exe|conhost.exe) continue ;;
+  esac
+  left+=" $comm($pid)"
+done <"$own/left-running"
 if [ -n "$left" ]; then
-  echo "isolated.sh: still running when $name ended, ended with its namespace: $left"
+  echo "isolated.sh: still running when $name ended, ended with its namespace:$left"
 fi
 exit $status
