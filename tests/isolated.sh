@@ -86,7 +86,7 @@ left=
 while read -r pid comm; do
   [ "$pid" = 1 ] || [ "$comm" = ps ] && continue
   case $comm in
-    wineserver*|services.exe|winedevice.exe|plugplay.exe|explorer.exe|svchost.exe|rpcss.exe|conhost.exe) continue ;;
+    wineserver*|services.exe|winedevice.exe|plugplay.exe|explorer.exe|svchost.exe|rpcss.exe|conhost.exe|winemenubuilder) continue ;;
   esac
   left+=" $comm($pid)"
 done <"$own/left-running"
