@@ -56,12 +56,19 @@ long runFrames(const Library& lib, const DeviceTestPlan& p, std::atomic<bool>& s
               const std::function<void(double, double)>& progress) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  auto next = start;
+  auto next = start, last = start;
   long accepted = 0;
   double stopAt = -1, envAtStop = 0;
   double lastReport = -1;
+  // The pattern's own clock: the wall clock's time since the last frame, but
+  // never more than two frames' worth, so after a stall (a loaded machine, a
+  // paused process) the rig carries on from where it was instead of jumping
+  // to where the sine has got to meanwhile; the test then ends that much later.
+  double t = 0;
   for (;;) {
-    const double t = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto now = Clock::now();
+    t += std::min(std::chrono::duration<double>(now - last).count(), 0.004);
+    last = now;
     double value;
     if (stopAt < 0 && stop.load()) {
       stopAt = t;

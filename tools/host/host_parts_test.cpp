@@ -30,6 +30,9 @@ struct Fake {
   double values[43] = {};
   double tickMs = 2.0;
   std::vector<std::vector<std::uint8_t>> sent;
+  // The send that stalls (a loaded machine, a paused process), and for how long.
+  std::size_t stallAtFrame = 0;
+  std::chrono::milliseconds stall{0};
   // Snapshot batches the next getter calls return.
   std::deque<std::vector<double>> calcBatches, accelBatches;
 } fake;
@@ -43,8 +46,13 @@ void fakeGameData(double** d, int* n) {
 }
 double fakeTick() { return fake.tickMs; }
 int fakeSend(const unsigned char* d, int n) {
-  std::lock_guard<std::mutex> l(sentMutex);
-  fake.sent.emplace_back(d, d + n);
+  std::size_t frames;
+  {
+    std::lock_guard<std::mutex> l(sentMutex);
+    fake.sent.emplace_back(d, d + n);
+    frames = fake.sent.size();
+  }
+  if (frames == fake.stallAtFrame) std::this_thread::sleep_for(fake.stall);
   return 1;
 }
 double* handOut(std::deque<std::vector<double>>& q, int width, int* count) {
@@ -225,6 +233,30 @@ TEST(DeviceTest, StopFromAnotherThreadFadesOutAndEndsOnZero) {
   }
   EXPECT_GT(peak, 0.9f);
   EXPECT_LT(maxStep, 0.2f);
+}
+
+// A stall between two frames (here 125 ms, a quarter period of the 2 Hz
+// sine, in the middle of the test at full amplitude) does not move the rig
+// by what the sine would have moved meanwhile: the pattern carries on from
+// where the rig was.
+TEST(DeviceTest, AStallDoesNotJumpTheRig) {
+  fake = Fake{};
+  fake.stallAtFrame = 700;
+  fake.stall = std::chrono::milliseconds(125);
+  Library lib;
+  useFakes(lib);
+  DeviceTest test(lib, {4, 1, 2, 3, -1, 1});
+  const auto start = std::chrono::steady_clock::now();
+  test.run();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::lock_guard<std::mutex> l(sentMutex);
+  ASSERT_GT(fake.sent.size(), 700u);
+  float maxStep = 0;
+  for (std::size_t i = 1; i < fake.sent.size(); ++i)
+    maxStep = std::max(maxStep, std::fabs(axisOf(fake.sent[i], 4) - axisOf(fake.sent[i - 1], 4)));
+  // 2 Hz at amplitude 1 moves at most 0.025 in a 2 ms frame.
+  EXPECT_LT(maxStep, 0.1f);
+  EXPECT_GE(took, 3.1) << "the stall's time is added to the test's";
 }
 
 // One tick's two records, built so that every value names its tick.
