@@ -80,7 +80,13 @@ function(vr_test_properties name timeout locks labels)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
   if(WIN32)
+    # Isolated, each Wine test starts a wineserver and the prefix's services
+    # of its own beside its program: two cores' worth for CTest's -j count,
+    # so a full machine does not stall the tests' 2 ms loops.
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    if(VR_TEST_ISOLATION_MODE STREQUAL "ns")
+      set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+    endif()
   endif()
 endfunction()
 
