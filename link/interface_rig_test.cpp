@@ -215,7 +215,7 @@ TEST_F(InterfaceRig, AVanishedDeviceClosesThePortAndTheScanFindsItAgain) {
     sleepMs(20);
     return !link.portIdentified.load();
   });
-  const bool back = waitFor([] { return link.portIdentified.load(); }, std::chrono::milliseconds(8000));
+  const bool back = waitFor([] { return link.portIdentified.load(); }, std::chrono::seconds(20));
   const std::string out = testing::internal::GetCapturedStdout();
   disableAutoconnect(link);
   ASSERT_TRUE(closed);

@@ -108,10 +108,14 @@ TEST(InterfaceState, AnIdleRunHoldsTheLinkBlocksAndStopsOnRequest) {
   EXPECT_FALSE(blockExists("Vellorapid_tx"));
   pauseInterface(link);  // a new run sets interfaceActive again
   std::thread loop([] { EXPECT_EQ(startInterface(link), 1); });
-  ASSERT_TRUE(waitFor([] { return link.interfaceThreadRunning.load(); }));
-  EXPECT_EQ(isInterfaceRunning(link), 1);
-  EXPECT_TRUE(blockExists("Vellorapid_tx"));
-  EXPECT_TRUE(blockExists("Vellorapid_rx"));
+  // The thread raises its running flag first, then makes the blocks and
+  // enters the loop (which reports it running): on a loaded machine seconds
+  // can pass between the two.
+  ASSERT_TRUE(waitFor([] {
+    return link.interfaceThreadRunning.load() && isInterfaceRunning(link) == 1 && blockExists("Vellorapid_tx") &&
+           blockExists("Vellorapid_rx");
+  })) << "running " << isInterfaceRunning(link) << ", tx block " << blockExists("Vellorapid_tx") << ", rx block "
+      << blockExists("Vellorapid_rx");
 
   // No peer yet: the message waits on both send queues, and stays there
   // after the run, for the next one.
