@@ -61,9 +61,11 @@ const ChannelDeparture channelDepartures[] = {
     {0, speed, "mph", "X-Plane's data set 3 value 7, the true ground speed in mph"},
     {8, fr_lft_susp_pos, "rad", "NoLimits 2: the angle turned since the previous frame"},
     {8, ldg_gear, "", "NoLimits 2: the ride's frame number"},
-    {10, yaw_speed, "rad/s", "iRacing's YawRate as the simulator sends it"},
+    {10, yaw_speed, "rad/s", "iRacing's YawRate as the simulator sends it: + a left turn"},
     {10, roll_speed, "rad/s", "iRacing's RollRate as the simulator sends it"},
-    {10, pitch_speed, "rad/s", "iRacing's PitchRate as the simulator sends it"},
+    {10, pitch_speed, "rad/s", "iRacing's PitchRate, negated: nose up as pitch_position"},
+    // The simulator's frame is x forward, y left, z up: its yaw turns left.
+    {10, yaw_position, "deg", "iRacing's Yaw: + a left turn"},
 };
 const int channelDepartureCount = static_cast<int>(std::size(channelDepartures));
 

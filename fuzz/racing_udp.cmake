@@ -3,9 +3,10 @@
 # tree; the committed seeds are only read: recorded F1 and DiRT Rally 2
 # packets and the classic OutSim packet from sources/testdata (MIT, licences
 # there), NoLimits 2 replies rebuilt from rows of its recorded ride, and WRC,
-# BeamNG, OutSim, Forza and F1 25 extended motion datagrams built from the
-# games' layouts.
+# BeamNG, OutSim, Forza, F1 25 extended motion, IL-2 and RBR datagrams
+# built from the games' layouts.
 foreach(name dirt_rally2_decoder f1_decoder wrc_decoder beamng_decoder lfs_decoder
-             nolimits2_decoder dirt_rally2_standard_decoder forza_decoder)
+             nolimits2_decoder dirt_rally2_standard_decoder forza_decoder il2_decoder
+             rbr_decoder)
   vr_add_fuzz(${name}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_fuzz.cpp LIBS vr_sources)
 endforeach()

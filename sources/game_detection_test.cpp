@@ -12,6 +12,8 @@
 #include "platform/named_event.h"
 #include "sources/assetto_corsa_reader.h"
 #include "sources/forza_reader.h"
+#include "sources/il2_reader.h"
+#include "sources/rbr_reader.h"
 #include "sources/game_source_set.h"
 #include "sources/iracing_reader.h"
 #include "sources/lmu_reader.h"
@@ -238,6 +240,11 @@ std::vector<GameCase> gameCases() {
        },
        [](GameSourceSet& s) { return s.readerAs<LmuReader>(kLmu).shm.mapped == 1; },
        "Memory mapped successfully\n"},
+      // Id 19 is held, without a step.
+      {kIl2, "IL-2", [](World& w) { w.process("Il-2.exe").udp(kIl2Port); },
+       [](GameSourceSet&) { return portHeld(kIl2Port); }},
+      {kRbr, "RBR", [](World& w) { w.process("RichardBurnsRally_SSE.exe").udp(kRbrPort); },
+       [](GameSourceSet&) { return portHeld(kRbrPort); }},
   };
 }
 
@@ -312,6 +319,11 @@ TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {
       {"rFactor 2 block without the game",
        [](World& w) { w.block("Local\\Vellorapid_rf2_data", 1888); }},
       {"MSFS 2020 simulator without its process", [](World& w) { w.simulator(); }},
+      {"IL-2 datagrams without the game", [](World& w) { w.udp(kIl2Port); }},
+      {"IL-2 not sending", [](World& w) { w.process("Il-2.exe"); }},
+      {"IL-2 sending to X-Plane's port", [](World& w) { w.process("Il-2.exe").udp(4321); }},
+      {"RBR datagrams without the game", [](World& w) { w.udp(kRbrPort); }},
+      {"RBR not sending", [](World& w) { w.process("RichardBurnsRally_SSE.exe"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -441,7 +453,7 @@ TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
       "Xplane", "DCS", "MSFS2020", "AssettoCorsa/Comp.", "RaceRoom", "DirtRally2",
       "Condor2", "F1-2023-24", "NoLimits2", "PCAR2/Automobilista2", "iRacing", "WRC23",
       "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza", nullptr,
-      "LMU"};
+      "LMU", "IL-2", "RBR"};
   GameSourceSet set{CountingClock::clock()};
   int rows = 0;
   for (int id = 0; id < kGameIdSlots; ++id) {

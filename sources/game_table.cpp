@@ -12,12 +12,14 @@
 #include "sources/dirt_rally2_reader.h"
 #include "sources/f1_reader.h"
 #include "sources/forza_reader.h"
+#include "sources/il2_reader.h"
 #include "sources/iracing_reader.h"
 #include "sources/lfs_reader.h"
 #include "sources/lmu_reader.h"
 #include "sources/nolimits2_reader.h"
 #include "sources/pcars2_reader.h"
 #include "sources/raceroom_reader.h"
+#include "sources/rbr_reader.h"
 #include "sources/rfactor2_reader.h"
 #include "sources/simconnect_reader.h"
 #include "sources/truck_sim_reader.h"
@@ -64,6 +66,8 @@ constexpr GameInfo kGames[] = {
     // and ids stay as hosts know them.
     {kForza, "Forza", {}, kForzaDefaultPort, {}, &makeReader<ForzaReader>},
     {kLmu, "LMU", {"Le Mans Ultimate.exe"}, 0, {kLmuName}, &makeReader<LmuReader>},
+    {kIl2, "IL-2", {"Il-2.exe"}, kIl2Port, {}, &makeReader<Il2Reader>},
+    {kRbr, "RBR", {"RichardBurnsRally_SSE.exe"}, kRbrPort, {}, &makeReader<RbrReader>},
 };
 static_assert(std::size(kGames) == kGameCount, "kGameCount is the number of rows");
 

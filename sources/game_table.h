@@ -39,6 +39,8 @@ enum GameId : int {
   kForza = 18,
   // 19 is Gran Turismo 7's.
   kLmu = 20,
+  kIl2 = 21,
+  kRbr = 22,
   kGameIdEnd,  // one past the largest id; new ids go above this line
 };
 
@@ -47,7 +49,7 @@ enum GameId : int {
 // to a game not yet in the table) is never detected and names no game.
 inline constexpr int kGameIdSlots = kGameIdEnd;
 // The number of rows.
-inline constexpr int kGameCount = 20;
+inline constexpr int kGameCount = 22;
 inline constexpr int kGameNameCapacity = 21;  // "PCAR2/Automobilista2" and NUL
 
 // Up to six names, unused places null; iterates over the names given.

@@ -36,7 +36,7 @@ struct GameEntry {
   const RacingEncoder* racing = nullptr;
 };
 
-inline constexpr int kGameEntries = 22;
+inline constexpr int kGameEntries = 24;
 extern const GameEntry gameTable[kGameEntries];
 
 // By key ("xplane") or by executable name ("X-Plane.exe"); null if unknown.

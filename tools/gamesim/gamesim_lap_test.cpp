@@ -16,6 +16,8 @@
 #include "sources/f1_decoder.h"
 #include "sources/forza_decoder.h"
 #include "sources/gravity.h"
+#include "sources/il2_decoder.h"
+#include "sources/rbr_decoder.h"
 #include "sources/iracing_decoder.h"
 #include "sources/lfs_decoder.h"
 #include "sources/pcars2_decoder.h"
@@ -91,6 +93,7 @@ struct Engine {
   std::int32_t acPacket = -1;
   double rf2Stamp = 0;
   std::int32_t iracingTick = sources::kIRacingNoTick;
+  std::uint32_t rbrSteps = 0xFFFFFFFF;
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(sources::kIRacingCopySize);
   std::vector<std::uint8_t> blocks[2];  // the game's blocks, kept from frame to frame
 };
@@ -115,6 +118,8 @@ bool decodeFrame(const std::string& key, const RacingEncoder& e, const GameData&
         all &= sources::decodeWrc(b, d, engine.previous);
       } else if (key == "beamng") all &= sources::applyBeamNg(b, d);
       else if (key == "lfs") all &= sources::applyLfs(b, d);
+      else if (key == "il2") all &= sources::decodeIl2(b, d);
+      else if (key == "rbr") all &= sources::decodeRbr(b, d, engine.rbrSteps);
       else return false;
     }
     if (key == "f1" || key == "f1_25" || key == "beamng" || key == "lfs") sources::addGravity(d);
@@ -182,7 +187,7 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
 const char* const kRacingKeys[] = {"dirtrally2", "f1",       "wrc",          "beamng",
                                    "lfs",        "assettocorsa", "assettocorsaevo", "raceroom",
                                    "pcars2",     "rfactor2", "iracing",      "ets2",
-                                   "dirtrally2std", "f1_25", "forza", "lmu"};
+                                   "dirtrally2std", "f1_25", "forza", "lmu", "il2", "rbr"};
 
 TEST(LapThroughEveryGame, TheEngineReadsTheLapAsDriven) {
   for (const char* key : kRacingKeys) {
@@ -216,9 +221,10 @@ TEST(LapThroughEveryGame, EveryRacingRowHasAnEncoder) {
     EXPECT_NE(g.racing, nullptr) << g.key;
     if (g.racing) {
       EXPECT_EQ(g.telemetry == Telemetry::udpBytes, g.racing->datagrams != nullptr) << g.key;
-      // The wind follows the speed: every racing game carries it but DiRT
-      // Rally 2's 96-byte motion output, which has none.
-      EXPECT_EQ((g.racing->carried & (kSpeed | kCarSpeed)) != 0, std::string(g.key) != "dirtrally2")
+      // The wind follows the speed: every game playing the lap carries it
+      // but DiRT Rally 2's 96-byte motion output and IL-2, which have none.
+      const std::string key = g.key;
+      EXPECT_EQ((g.racing->carried & (kSpeed | kCarSpeed)) != 0, key != "dirtrally2" && key != "il2")
           << g.key;
     }
   }

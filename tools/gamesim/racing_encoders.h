@@ -59,6 +59,8 @@ extern const RacingEncoder f1Encoder;
 extern const RacingEncoder wrcEncoder;
 extern const RacingEncoder beamNgEncoder;
 extern const RacingEncoder lfsEncoder;
+extern const RacingEncoder il2Encoder;
+extern const RacingEncoder rbrEncoder;
 extern const RacingEncoder assettoCorsaEncoder;     // physics and graphics blocks
 extern const RacingEncoder assettoCorsaEvoEncoder;  // the physics block only
 extern const RacingEncoder raceRoomEncoder;

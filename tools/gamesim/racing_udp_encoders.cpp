@@ -1,6 +1,7 @@
 // The UDP racing games: DiRT Rally 2, F1 23/24 (motion and extended motion
-// packets), WRC, BeamNG and Live for Speed, each datagram laid out as the
-// game sends it and as the engine's readers take it.
+// packets), WRC, BeamNG, Live for Speed, Richard Burns Rally's plug-in and
+// IL-2's motion-device output, each datagram laid out as the game sends it
+// and as the engine's readers take it.
 #include <cmath>
 #include <cstring>
 
@@ -137,6 +138,50 @@ void lfs(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(b, 56, v[vertica_speed]);
 }
 
+// IL-2's motion-device packet: its body frame is x forward, y up, z right,
+// rotations right-handed about those axes (yaw and spin y nose left), and
+// the accelerations what an accelerometer feels, gravity included.
+void il2(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
+  const double* v = c.values;
+  std::span<std::uint8_t> b = next(out, 44);
+  putI32(b, 0, 0x494C0100);
+  putI32(b, 4, static_cast<std::int32_t>(frame));
+  putF32(b, 8, -rad(wrapDeg(v[yaw_position])));
+  putF32(b, 12, rad(v[pitch_position]));
+  putF32(b, 16, rad(v[roll_position]));
+  putF32(b, 20, rad(v[roll_speed]));
+  putF32(b, 24, -rad(v[yaw_speed]));
+  putF32(b, 28, rad(v[pitch_speed]));
+  putF32(b, 32, v[longitu_accel_g]);
+  putF32(b, 36, v[vertica_accel_g]);
+  // Felt to the right: the car's own acceleration less gravity's part.
+  putF32(b, 40, v[lateral_accel] - v[lateral_gravi]);
+}
+
+// Richard Burns Rally's plug-in datagram: x forward, y left, z up, rotations
+// right-handed (roll right side down, pitch nose down, yaw left), felt
+// accelerations in m/s^2, the speed in km/h.
+void rbr(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
+  const double* v = c.values;
+  std::span<std::uint8_t> b = next(out, 664);
+  putI32(b, 0, static_cast<std::int32_t>(frame + 1));  // total steps
+  putI32(b, 44, 3);                                     // gear
+  putF32(b, 60, 3.6 * v[speed]);
+  putF32(b, 76, rad(v[roll_position]));
+  putF32(b, 80, -rad(v[pitch_position]));
+  putF32(b, 84, -rad(wrapDeg(v[yaw_position])));
+  const double velocities[6] = {v[longitu_speed], -v[lateral_speed], v[vertica_speed],
+                                rad(v[roll_speed]), -rad(v[pitch_speed]), -rad(v[yaw_speed])};
+  const double accelerations[6] = {v[longitu_accel_g], v[lateral_gravi] - v[lateral_accel],
+                                   v[vertica_accel_g], rad(v[roll_accel]),
+                                   -rad(v[pitch_accel]), -rad(v[yaw_accel])};
+  for (std::size_t i = 0; i < 6; ++i) {
+    putF32(b, 88 + 4 * i, velocities[i]);
+    putF32(b, 112 + 4 * i, accelerations[i]);
+  }
+  putF32(b, 136, v[rpm]);
+}
+
 }  // namespace
 
 void writeF1Header(std::span<std::uint8_t> b, std::uint16_t format, std::uint8_t packetId,
@@ -187,5 +232,10 @@ const RacingEncoder beamNgEncoder{
     .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
 const RacingEncoder lfsEncoder{.datagrams = lfs,
                                .carried = kAngles | kAccels | kRates | kSpeed};
+// A flight simulator playing the lap: its output has no speed.
+const RacingEncoder il2Encoder{.datagrams = il2, .carried = kAngles | kAccelsWithG | kRates};
+const RacingEncoder rbrEncoder{
+    .datagrams = rbr,
+    .carried = kAngles | kAccelsWithG | kSpeeds | kRates | kAngularAccels | kCarSpeed};
 
 }  // namespace vr::gamesim
