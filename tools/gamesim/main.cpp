@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_file.h"
 #include "platform/named_event.h"
 #include "platform/process.h"
 #include "platform/socket.h"
@@ -361,6 +362,12 @@ int main(int argc, char** argv) {
   Recording recording;
   if (!o.replay.empty()) {
     if (!game->racing) return badUsage(std::string("--replay drives racing games only, not ") + game->key);
+    if (const std::string why = vr::base::checkTextFile(o.replay, vr::base::kRecordingMaxBytes,
+                                                        "what --record writes in a day");
+        !why.empty()) {
+      std::fprintf(stderr, "gamesim: %s\n", why.c_str());
+      return 1;
+    }
     std::ifstream in(o.replay, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "gamesim: cannot read %s\n", o.replay.c_str());

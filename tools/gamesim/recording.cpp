@@ -65,6 +65,10 @@ bool readRecording(std::istream& in, Recording& out, std::string& error) {
   }
   for (int lineNo = 2; std::getline(in, line); ++lineNo) {
     if (line.empty() || line == "\r") continue;
+    if (line.find('\0') != std::string::npos) {
+      error = "line " + std::to_string(lineNo) + ": holds a NUL byte: not a recording";
+      return false;
+    }
     splitFields(line, fields);
     // The host's units row ("unit" in the tick column) right after the
     // header names no values.

@@ -26,16 +26,18 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ "$mode" = wine ]; then
-  host() { wine "$bin/host.exe" "$@"; }
+  host_cmd=(wine "$bin/host.exe")
   cp "$bin/gamesim.exe" "$work/X-Plane.exe"
-  sim() { wine "$work/X-Plane.exe" "$@"; }
+  sim_cmd=(wine "$work/X-Plane.exe")
 else
   export LD_LIBRARY_PATH=$bin
-  host() { "$bin/host" "$@"; }
+  host_cmd=("$bin/host")
   cp "$bin/gamesim" "$work/X-Plane.exe"
-  sim() { "$work/X-Plane.exe" "$@"; }
+  sim_cmd=("$work/X-Plane.exe")
 fi
 
+host() { "${host_cmd[@]}" "$@"; }
+sim() { "${sim_cmd[@]}" "$@"; }
 check() {  # check NAME CONDITION-STATUS [details]
   if [ "$2" -eq 0 ]; then echo "ok   $1"; passes=$((passes + 1)); else echo "FAIL $1${3:+: $3}"; failures=$((failures + 1)); fi
 }
@@ -110,6 +112,44 @@ check "refused filter: status 1 with the reason" \
 check "refused filter: the loop never started" $(! grep -q 'started' out.txt; echo $?)
 run --profile missing.profile
 check "missing profile: status 1" $([ $rc -eq 1 ] && grep -qx 'missing.profile: cannot read the file' err.txt; echo $?)
+
+# --- the files a person names: a directory, a device, a NUL byte, a file
+# past its bound, ticks a plot cannot draw; each refused with "FILE: reason"
+# and status 1, within seconds (a read without end would hang here).
+mkdir adir
+printf 'ready 1\nfilter 0 0 GAIN(VALUE;2)\000)\n' >nul.profile
+head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' '#' >big.profile
+printf 'tick,roll_position,cue1\n0,1,2\n1,\000,3\n' >nul.csv
+printf 'tick,cue0,cue1\n1e18,1,2\n1000000000000000256,2,3\n' >huge-ticks.csv
+printf 'tick,cue0,cue1\n0,1,2\nnan,2,3\n' >nan-tick.csv
+printf 'tick,cue0,cue1\n0,1e308,2\n1,-1e308,3\n' >wide.csv
+while IFS='|' read -r tool args reason; do
+  # shellcheck disable=SC2086
+  if [ "$tool" = host ]; then timeout 60 "${host_cmd[@]}" $args >out.txt 2>err.txt </dev/null
+  else timeout 60 "${sim_cmd[@]}" $args >out.txt 2>err.txt </dev/null; fi
+  rc=$?
+  tr -d '\r' <err.txt | grep -v -e '^fixme:' -e '^err:' >err.n; mv err.n err.txt
+  check "$tool $args: status 1, '$reason'" $([ $rc -eq 1 ] && grep -qF -- "$reason" err.txt; echo $?) \
+    "rc $rc: $(head -c 300 err.txt)"
+done <<'CASES'
+host|--profile adir --seconds 1|adir: not a regular file (a directory)
+host|--profile /dev/zero --seconds 1|/dev/zero: not a regular file
+host|--profile nul.profile --seconds 1|nul.profile: holds a NUL byte (line 2)
+host|--profile big.profile --seconds 1|big.profile: too large (1048577 bytes; at most 1 MB, the most a profile may be)
+host|plot /dev/zero --out x.svg|/dev/zero: not a regular file
+host|plot adir --out x.svg|adir: not a regular file (a directory)
+host|plot nul.csv --out x.svg|nul.csv: holds a NUL byte (line 3)
+host|plot nan-tick.csv --out x.svg|nan-tick.csv:3: tick 'nan' is not a finite number
+host|plot wide.csv --out x.svg --channels cue0,cue1|the values span more than a plot can scale
+sim|--game dirtrally2 --replay /dev/zero|/dev/zero: not a regular file
+sim|--game dirtrally2 --replay adir|adir: not a regular file (a directory)
+sim|--game dirtrally2 --replay nul.csv|holds a NUL byte
+CASES
+# Ticks a float step cannot advance still draw, at once.
+timeout 60 "${host_cmd[@]}" plot huge-ticks.csv --out huge.svg --channels cue0,cue1 >out.txt 2>err.txt </dev/null
+rc=$?
+check "plot of ticks at 1e18: status 0, no NaN in the drawing" \
+  $([ $rc -eq 0 ] && ! grep -qi nan huge.svg; echo $?) "rc $rc: $(head -c 300 err.txt)"
 
 # --- a game that is found but not ready: the warning
 sim --seconds 0 --quiet --stop-file stop >/dev/null 2>&1 &

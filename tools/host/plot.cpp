@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "base/text_file.h"
 #include "tools/host/recorder.h"
 
 namespace vr::host {
@@ -60,6 +61,22 @@ double niceStep(double range, int n) {
   return 10 * p;
 }
 
+// The grid's positions from `from` to `to` at `step`, computed from an
+// index so a step below the values' resolution cannot stall the loop; at
+// most a few dozen lines.
+std::vector<double> gridLines(double from, double to, double step) {
+  std::vector<double> out;
+  if (!(step > 0) || !std::isfinite(from) || !std::isfinite(to)) return out;
+  const double first = std::ceil(from / step);
+  for (int i = 0; i < 64; ++i) {
+    const double v = (first + i) * step;
+    if (v > to + step * 1e-6) break;
+    if (!out.empty() && v <= out.back()) break;  // no longer advances
+    out.push_back(v);
+  }
+  return out;
+}
+
 std::string num(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.1f", v);
@@ -78,6 +95,8 @@ const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#94
 }  // namespace
 
 bool readRecording(const std::string& path, Recording& out, std::string& error) {
+  error = base::checkTextFile(path, base::kRecordingMaxBytes, "what --record writes in a day");
+  if (!error.empty()) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot read the file";
@@ -86,7 +105,8 @@ bool readRecording(const std::string& path, Recording& out, std::string& error) 
   out = {};
   std::string line;
   int n = 0;
-  while (std::getline(in, line)) {
+  base::BoundedLines bounded(in, path, base::kRecordingMaxBytes, "what --record writes in a day");
+  while (bounded.next(line, error)) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (n == 1) {
@@ -120,8 +140,15 @@ bool readRecording(const std::string& path, Recording& out, std::string& error) 
         return false;
       }
     }
+    // The time axis is drawn from the ticks: one that is not a finite
+    // number has no place on it.
+    if (!std::isfinite(row[0])) {
+      error = path + ":" + std::to_string(n) + ": tick '" + fields[0] + "' is not a finite number";
+      return false;
+    }
     out.rows.push_back(std::move(row));
   }
+  if (!error.empty()) return false;
   if (n == 0) {
     error = path + ": empty file";
     return false;
@@ -174,16 +201,29 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
   const int tickCol = rec.column("tick");
   const double t0 = rec.rows.front()[tickCol] * o.secondsPerTick;
   double t1 = rec.rows.back()[tickCol] * o.secondsPerTick;
-  if (t1 <= t0) t1 = t0 + o.secondsPerTick;
+  // At large magnitudes one tick is below a double's resolution: widen by
+  // a fraction of the value instead, so the scale never divides by zero.
+  if (!(t1 > t0)) t1 = t0 + std::max(o.secondsPerTick, std::fabs(t0) * 1e-9);
+  if (!(t1 > t0) || !std::isfinite(t1 - t0)) {
+    error = "the recording's ticks span no drawable time";
+    return false;
+  }
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (const auto& r : rec.rows)
     for (int c : cols)
       if (std::isfinite(r[c])) lo = std::min(lo, r[c]), hi = std::max(hi, r[c]);
   if (!std::isfinite(lo)) lo = -1, hi = 1;
-  if (hi - lo < 1e-9) lo -= 1, hi += 1;
+  if (hi - lo < 1e-9) {
+    const double widen = std::max(1.0, std::fabs(hi) * 1e-6);
+    lo -= widen, hi += widen;
+  }
   const double pad = (hi - lo) * 0.05;
   lo -= pad;
   hi += pad;
+  if (!std::isfinite(hi - lo)) {
+    error = "the values span more than a plot can scale (" + label(lo) + " to " + label(hi) + ")";
+    return false;
+  }
 
   const double W = 1000, H = 520, L = 80, R = 220, T = 40, B = 60;
   const double pw = W - L - R, ph = H - T - B;
@@ -200,12 +240,12 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
   s << "<g stroke=\"#ddd\" stroke-width=\"1\">\n";
   const double xs = niceStep(t1 - t0, 10), ys = niceStep(hi - lo, 8);
   std::ostringstream labels;
-  for (double t = std::ceil(t0 / xs) * xs; t <= t1 + 1e-9; t += xs) {
+  for (const double t : gridLines(t0, t1, xs)) {
     s << "<line x1=\"" << num(X(t)) << "\" y1=\"" << T << "\" x2=\"" << num(X(t)) << "\" y2=\"" << T + ph << "\"/>\n";
     labels << "<text x=\"" << num(X(t)) << "\" y=\"" << T + ph + 18 << "\" text-anchor=\"middle\">" << label(t)
            << "</text>\n";
   }
-  for (double v = std::ceil(lo / ys) * ys; v <= hi + 1e-12; v += ys) {
+  for (const double v : gridLines(lo, hi, ys)) {
     s << "<line x1=\"" << L << "\" y1=\"" << num(Y(v)) << "\" x2=\"" << L + pw << "\" y2=\"" << num(Y(v)) << "\"/>\n";
     labels << "<text x=\"" << L - 6 << "\" y=\"" << num(Y(v) + 4) << "\" text-anchor=\"end\">" << label(v)
            << "</text>\n";

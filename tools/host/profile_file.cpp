@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text_file.h"
 #include "tools/host/library.h"
 
 namespace vr::host {
@@ -112,6 +113,11 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++lineNo;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (raw.find('\0') != std::string_view::npos) {
+      // The engine takes a filter as a C string: a NUL would cut it short.
+      LineParser{fileName, lineNo, errors}.fail("holds a NUL byte (a profile is text)");
+      continue;
+    }
     const std::string_view body = stripComment(raw);
     const auto w = words(body);
     if (w.empty()) continue;
@@ -182,14 +188,12 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
 }
 
 ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.lines.push_back(path + ": cannot read the file");
+  std::string text, error;
+  if (!base::readTextFile(path, base::kProfileMaxBytes, "1 MB, the most a profile may be", text, error)) {
+    errors.lines.push_back(error);
     return {};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseProfile(text.str(), path, errors);
+  return parseProfile(text, path, errors);
 }
 
 namespace {
