@@ -46,7 +46,8 @@ const char kUsage[] =
     "  --hz F             frequency of the device test (default 0.5)\n"
     "  --record FILE.csv  write every engine tick (input channels and cues) to FILE.csv\n"
     "  --serve [ADDR:PORT] serve the live dashboard (default 127.0.0.1:8765; port 0: any\n"
-    "                     free one) and print its URL with this run's access token\n"
+    "                     free one) and print its URL with this run's access token;\n"
+    "                     ADDR an address of this machine, or lan for all but loopback\n"
     "  --list-channels    print the engine's channel names with their units and exit\n"
     "  --vr-pose          publish the rig pose for VR motion compensation in the block\n"
     "                     Local\\motionRigPose (the profile's pose lines set its factors)\n"
@@ -314,7 +315,7 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
       link.stop();
       return failure("--serve: " + error);
     }
-    std::printf("dashboard: %s\n", dashboard.url().c_str());
+    for (const std::string& url : dashboard.urls()) std::printf("dashboard: %s\n", url.c_str());
     std::fflush(stdout);
   }
   if (!o.quiet) {

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstring>
 
 #include "tools/host/dashboard/dashboard_impl.h"
 #include "tools/host/library.h"
+#include "platform/ipv4_interfaces.h"
 #include "tools/host/link_runner.h"
 
 namespace vr::dashboard {
@@ -22,6 +24,24 @@ json doubles(const double* p, int n) {
   return a;
 }
 
+// The addresses to bind: the one named, or for "lan" every IPv4 address
+// of the machine but loopback.
+bool serveHosts(const ServeAddress& address, std::vector<std::string>& hosts, std::string& error) {
+  hosts.clear();
+  if (address.host != "lan") {
+    hosts.push_back(address.host);
+    return true;
+  }
+  for (const platform::Ipv4Interface& i : platform::ipv4Interfaces()) {
+    if ((i.address >> 24) == 127) continue;
+    const std::string dotted = std::to_string(i.address >> 24) + "." + std::to_string((i.address >> 16) & 255) + "." +
+                               std::to_string((i.address >> 8) & 255) + "." + std::to_string(i.address & 255);
+    if (std::find(hosts.begin(), hosts.end(), dotted) == hosts.end()) hosts.push_back(dotted);
+  }
+  if (hosts.empty()) error = "lan: this machine has no IPv4 address but loopback (is it on a network?)";
+  return !hosts.empty();
+}
+
 }  // namespace
 
 Dashboard::Impl::Impl(const host::Library& l, DashboardOptions o)
@@ -38,17 +58,25 @@ Dashboard::~Dashboard() { stop(); }
 bool Dashboard::start(std::string& error) {
   Impl& d = *impl_;
   d.started = std::chrono::steady_clock::now();
+  std::vector<std::string> hosts;
+  if (!serveHosts(d.options.address, hosts, error)) return false;
   d.server = std::make_unique<HttpServer>(d.sampler, d.routes(), d.token);
   d.sampler.start(
       kFramesPerSecond, [&d] { return d.frame(); }, [&d] { d.watchdog(); });
-  if (!d.server->start(d.options.address, error)) {
+  if (!d.server->start(hosts, d.options.address.port, error)) {
     d.sampler.stop();
     return false;
   }
   return true;
 }
 
-std::string Dashboard::url() const { return impl_->server ? impl_->server->url() : ""; }
+std::vector<std::string> Dashboard::urls() const {
+  std::vector<std::string> out;
+  if (!impl_->server) return out;
+  for (const std::string& h : impl_->server->hosts())
+    out.push_back("http://" + h + ":" + std::to_string(impl_->server->port()) + "/?token=" + impl_->token);
+  return out;
+}
 
 void Dashboard::stop() {
   Impl& d = *impl_;
@@ -62,10 +90,15 @@ void Dashboard::stop() {
   d.test.join();
 }
 
+bool Dashboard::Impl::pageAlive(const std::string& page, std::chrono::steady_clock::time_point since) const {
+  return sampler.pageConnected(page) && sampler.beatWithin(page, since, kHeartbeatTimeout);
+}
+
 void Dashboard::Impl::watchdog() {
   // A device test belongs to the page that started it: when that page's
-  // stream closes (tab closed, reloaded, browser gone) the test stops.
-  if (test.running() && !sampler.pageConnected(test.page())) test.stop();
+  // stream closes (tab closed, reloaded, browser gone) or its heartbeat
+  // stops coming (the page hangs, or the server is starved), the test stops.
+  if (test.running() && !pageAlive(test.page(), testStarted)) test.stop();
 }
 
 std::string Dashboard::Impl::frame() {
@@ -129,7 +162,7 @@ std::string Dashboard::Impl::frame() {
   f["axes"] = doubles(axes, kRigAxes);
   const host::DeviceTestPlan& plan = test.plan();
   f["test"] = {{"running", testing}, {"axis", plan.axis}, {"amplitude", plan.amplitude}, {"hz", plan.hz}};
-  return f.dump();
+  return jsonText(f);
 }
 
 }  // namespace vr::dashboard

@@ -9,6 +9,7 @@
 // a thread of its own (it paces frames every 2 ms).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/host/dashboard/guards.h"
 #include "tools/host/profile_file.h"
@@ -38,8 +39,8 @@ class Dashboard {
   // Binds the address and starts serving; false with a reason (also in a
   // host built without the dashboard).
   bool start(std::string& error);
-  // The URL to open, with this run's token.
-  std::string url() const;
+  // The URLs to open, with this run's token: one per bound address.
+  std::vector<std::string> urls() const;
   // Ends a running device test (its fade-out included), then the server
   // and the sampler. Called before the host stops the engine.
   void stop();

@@ -18,6 +18,9 @@ namespace vr::dashboard {
 
 // How often the sampler reads the engine and every page gets a frame.
 inline constexpr double kFramesPerSecond = 60.0;
+// A page sends a heartbeat every 250 ms; a device test stops when its page
+// missed four.
+inline constexpr std::chrono::milliseconds kHeartbeatTimeout{1000};
 
 struct Dashboard::Impl {
   Impl(const host::Library& lib, DashboardOptions options);
@@ -25,6 +28,9 @@ struct Dashboard::Impl {
   Routes routes();
   std::string frame();
   void watchdog();
+  // The page's stream is open and its heartbeat came within the timeout
+  // (counted from `since` before its first). Any thread.
+  bool pageAlive(const std::string& page, std::chrono::steady_clock::time_point since) const;
 
   const host::Library& lib;
   DashboardOptions options;
@@ -33,6 +39,8 @@ struct Dashboard::Impl {
   DeviceTestSlot test;
   Sampler sampler;
   std::unique_ptr<HttpServer> server;
+  // When the running device test started (sampler thread only).
+  std::chrono::steady_clock::time_point testStarted{};
 
   // Sampler thread only:
   EditorModel model;

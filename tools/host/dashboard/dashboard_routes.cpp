@@ -218,15 +218,27 @@ Routes Dashboard::Impl::routes() {
     plan.limitMin = model.rig[plan.axis].min;
     plan.limitMax = model.rig[plan.axis].max;
     if (!sampler.pageConnected(page)) return busy("the page's live stream is not open, so nothing could stop the test");
-    const std::string why = test.start(plan, page);
+    // The start counts as the page's first heartbeat.
+    const auto since = std::chrono::steady_clock::now();
+    const std::string why = test.start(plan, page, [this, page, since] { return pageAlive(page, since); });
+    if (why.empty()) testStarted = since;
     if (!why.empty()) return busy(why);
     model.ready = false;  // the test switched the motion system off
     return ok();
   };
-  // Takes no fields and always answers: a stop must never be refused.
-  r.actions["device-test/stop"] = [this](const json&) {
+  // Takes no fields and always answers: a stop must never be refused. On
+  // the server's I/O thread, so no wait for the engine can hold it up.
+  r.immediate["device-test/stop"] = [this](const json&) {
     test.stop();
     return ok({{"running", test.running()}});
+  };
+  // The page's sign of life, four a second: {"page": ID}.
+  r.immediate["heartbeat"] = [this](const json& b) {
+    const auto it = b.find("page");
+    if (it == b.end() || !it->is_string() || it->get<std::string>().size() > 64)
+      return bad("\"page\" must be the page's id");
+    sampler.heartbeat(it->get<std::string>());
+    return ok();
   };
 
   r.actions["profile/load"] = [this](const json& b) {

@@ -4,7 +4,8 @@
 
 namespace vr::dashboard {
 
-std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan, const std::string& page) {
+std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan, const std::string& page,
+                                  std::function<bool()> alive) {
   if (running_) return "a device test is running: stop it first";
   const std::string why = host::checkPlan(plan);
   if (!why.empty()) return why;
@@ -20,8 +21,11 @@ std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan, const std::s
   }
   running_ = true;
   lib_.setMotionsystemready(0);
-  thread_ = std::thread([this] {
-    test_->run([this](double, double v) { value_ = v; });
+  thread_ = std::thread([this, alive = std::move(alive)] {
+    test_->run([this, &alive](double, double v) {
+      value_ = v;
+      if (alive && !alive()) test_->stop();
+    });
     value_ = 0.0;
     running_ = false;
   });

@@ -10,6 +10,7 @@
 // thread once the sampler has stopped); stop(), running() and value() from
 // any thread.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +30,9 @@ class DeviceTestSlot {
 
   // "" when the test started, else why not (one runs already, a bad plan).
   // `page`: the id of the page that started it, whose stream must stay open.
-  std::string start(const host::DeviceTestPlan& plan, const std::string& page);
+  // `alive` is asked ten times a second on the test's own thread (so it
+  // holds even when the sampler stalls): false stops the test.
+  std::string start(const host::DeviceTestPlan& plan, const std::string& page, std::function<bool()> alive = {});
   void stop();
   void join();
   bool running() const { return running_.load(); }

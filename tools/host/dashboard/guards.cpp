@@ -61,8 +61,18 @@ bool parseServeAddress(std::string_view text, ServeAddress& out, std::string& er
     return false;
   }
   if (!host.empty()) {
+    if (host == "0.0.0.0") {
+      error = "0.0.0.0 would serve every network this machine is on: name one of its addresses "
+              "(--serve ADDRESS:PORT) or use --serve lan:PORT for all but loopback";
+      return false;
+    }
+    if (lower(host) == "lan") {
+      a.host = "lan";
+      out = a;
+      return true;
+    }
     if (lower(host) != "localhost" && !isDottedQuad(host)) {
-      error = "bad address in \"" + std::string(text) + "\" (an IPv4 address or localhost)";
+      error = "bad address in \"" + std::string(text) + "\" (an IPv4 address, localhost or lan)";
       return false;
     }
     a.host = lower(host) == "localhost" ? "127.0.0.1" : std::string(host);

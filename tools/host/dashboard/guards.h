@@ -9,14 +9,17 @@
 
 namespace vr::dashboard {
 
-// Where the server listens: an IPv4 address or "localhost", and a port
-// (0: any free port, the bound one is reported).
+// Where the server listens: an IPv4 address of this machine ("localhost"
+// is 127.0.0.1), or "lan" for every non-loopback IPv4 address it has, and a
+// port (0: any free port, the bound one is reported).
 struct ServeAddress {
   std::string host = "127.0.0.1";
   int port = 8765;
 };
 
-// "ADDR:PORT", "ADDR", ":PORT" or "PORT"; false with a one-line reason otherwise.
+// "ADDR:PORT", "ADDR", ":PORT" or "PORT", ADDR also "lan"; false with a
+// one-line reason otherwise. 0.0.0.0 is refused: it would answer on every
+// network the machine joins, and a Host check could name no one address.
 bool parseServeAddress(std::string_view text, ServeAddress& out, std::string& error);
 
 // True if `host` is a loopback address or the name localhost.

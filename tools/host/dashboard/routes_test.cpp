@@ -42,7 +42,10 @@ struct DashboardRoutes : ::testing::Test {
   Dashboard::Impl impl{lib, DashboardOptions{}};
   Routes routes = impl.routes();
   void SetUp() override { calls = 0; filterResult = 1; }
-  Reply act(const std::string& name, const json& body) { return routes.actions.at(name)(body); }
+  Reply act(const std::string& name, const json& body) {
+    const auto i = routes.immediate.find(name);
+    return i != routes.immediate.end() ? i->second(body) : routes.actions.at(name)(body);
+  }
 };
 
 TEST_F(DashboardRoutes, BadFieldsAreRefusedBeforeTheEngineIsCalled) {

@@ -1,5 +1,7 @@
 #include "tools/host/dashboard/sampler.h"
 
+#include <algorithm>
+
 namespace vr::dashboard {
 
 void Sampler::start(double hz, FrameReader reader, Watchdog watchdog) {
@@ -22,7 +24,6 @@ void Sampler::stop() {
     jobs_.clear();
   }
   jobsDone_.notify_all();
-  frameReady_.notify_all();
 }
 
 bool Sampler::call(Command command, std::chrono::milliseconds timeout) {
@@ -61,14 +62,34 @@ bool Sampler::pageConnected(const std::string& page) const {
   return streams_.count(page) != 0;
 }
 
-bool Sampler::waitFrame(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text,
-                        std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(frameMutex_);
-  if (!frameReady_.wait_for(lock, timeout, [&] { return seq_ > after || !running_; })) return false;
-  if (!running_ || !frame_) return false;
+bool Sampler::latest(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  if (!running_ || !frame_ || seq_ <= after) return false;
   seq = seq_;
   text = frame_;
   return true;
+}
+
+void Sampler::heartbeat(const std::string& page) {
+  constexpr std::size_t kMaxPages = 64;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(streamsMutex_);
+  if (beats_.size() >= kMaxPages && !beats_.count(page)) {
+    auto oldest = beats_.begin();
+    for (auto it = beats_.begin(); it != beats_.end(); ++it)
+      if (it->second < oldest->second) oldest = it;
+    beats_.erase(oldest);
+  }
+  beats_[page] = now;
+}
+
+bool Sampler::beatWithin(const std::string& page, std::chrono::steady_clock::time_point since,
+                         std::chrono::milliseconds within) const {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(streamsMutex_);
+  auto it = beats_.find(page);
+  const auto last = it == beats_.end() ? since : std::max(since, it->second);
+  return now - last <= within;
 }
 
 void Sampler::runJobs() {
@@ -102,14 +123,25 @@ void Sampler::run(double hz) {
   while (running_) {
     // Commands first, so a frame read right after an edit already shows it.
     runJobs();
-    if (watchdog_) watchdog_();
-    auto text = std::make_shared<const std::string>(reader_());
-    {
-      std::lock_guard<std::mutex> lock(frameMutex_);
-      frame_ = std::move(text);
-      ++seq_;
+    // Neither the watchdog nor a frame may end this thread: every page and
+    // the device test's stop depend on it. A frame that fails is skipped
+    // (the pages keep the previous one).
+    try {
+      if (watchdog_) watchdog_();
+    } catch (...) {
     }
-    frameReady_.notify_all();
+    std::shared_ptr<const std::string> text;
+    try {
+      text = std::make_shared<const std::string>(reader_());
+    } catch (...) {
+    }
+    if (text) {
+      {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        frame_ = std::move(text);
+        ++seq_;
+      }
+    }
     next += period;
     if (next < clock::now()) next = clock::now();  // fell behind: no burst of catch-up frames
     // Between frames a queued command runs as soon as it arrives.

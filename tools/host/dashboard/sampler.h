@@ -41,10 +41,17 @@ class Sampler {
   // unrun, so a late command never changes the rig). Any thread.
   bool call(Command command, std::chrono::milliseconds timeout);
 
-  // The newest frame after sequence number `after`, waiting at most
-  // `timeout`; false on time-out or when the sampler stops. Any thread.
-  bool waitFrame(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text,
-                 std::chrono::milliseconds timeout);
+  // The newest frame if it is newer than `after`, without waiting (the
+  // server's I/O thread).
+  bool latest(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text);
+
+  // A page's heartbeat arrived (the server's I/O thread, 4 a second from
+  // every open page). Any thread.
+  void heartbeat(const std::string& page);
+  // Whether `page` sent a heartbeat within `within`; a page that never
+  // sent one counts from `since` (when its device test started). Any thread.
+  bool beatWithin(const std::string& page, std::chrono::steady_clock::time_point since,
+                  std::chrono::milliseconds within) const;
 
   // A page's event stream opened or closed (HTTP threads). `page` is the
   // id the page made up when it loaded; false when `limit` streams are
@@ -69,6 +76,8 @@ class Sampler {
   std::atomic<bool> running_{false};
   mutable std::mutex streamsMutex_;
   std::map<std::string, int> streams_;  // open streams per page id
+  // The last heartbeat per page id; bounded, the oldest entries go first.
+  std::map<std::string, std::chrono::steady_clock::time_point> beats_;
   std::thread thread_;
 
   std::mutex jobsMutex_;
@@ -77,7 +86,6 @@ class Sampler {
   std::deque<std::shared_ptr<Job>> jobs_;
 
   std::mutex frameMutex_;
-  std::condition_variable frameReady_;
   std::uint64_t seq_ = 0;
   std::shared_ptr<const std::string> frame_;
 };

@@ -326,6 +326,9 @@ function wireControls() {
       try { await api('device-test/stop', {}); return; } catch (e) { showResult($('dt-state'), false, e.message); }
     }
   });
+  // The page's sign of life: a device test it started stops when these
+  // stop coming for a second (the page hangs, or the host cannot hear it).
+  setInterval(() => { api('heartbeat', { page: pageId }).catch(() => {}); }, 250);
   window.addEventListener('pagehide', () => {
     navigator.sendBeacon('/api/device-test/stop?token=' + encodeURIComponent(token));
   });

@@ -3,10 +3,12 @@ X-Plane flight: what they show, and every refusal that keeps another page
 from driving the rig."""
 import json
 import re
+import socket
+import threading
 import time
 import unittest
 
-from harness import Rig
+from harness import PROFILE, Heartbeat, Rig
 
 # Every state-changing endpoint with a body it would accept.
 ACTIONS = {
@@ -222,6 +224,8 @@ class DashboardDeviceTest(unittest.TestCase):
             status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2, "page": "nobody"})
             self.assertEqual(status, 409, reply)
             page = rig.open_stream("starter")
+            beat = Heartbeat(rig, "starter")
+            self.addCleanup(beat.stop)
             other = rig.open_stream("another-tab")
             self.addCleanup(other.close)
             status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2, "page": "starter"})
@@ -248,6 +252,142 @@ class DashboardDeviceTest(unittest.TestCase):
             self.assertTrue(after and after[-1][1] == [0.0] * 6, after[-1:] or "no frame after the drop")
             f = rig.frames(0.3)
             self.assertFalse(f[-1]["test"]["running"])
+
+    def start_test(self, rig, page):
+        stream = rig.open_stream(page)
+        self.addCleanup(stream.close)
+        beat = Heartbeat(rig, page)
+        self.addCleanup(beat.stop)
+        status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2, "page": page})
+        self.assertEqual(status, 200, reply)
+        return beat
+
+    def assert_moving(self, rig, seconds=0.5):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if any(v[2] != 0 for _, v in rig.fc_frames(time.monotonic() - seconds)):
+                return
+            time.sleep(0.05)
+        self.fail("axis 2 does not move")
+
+    def rest_after(self, rig, since, within):
+        """Waits for axis 2 to rest; how long after `since` it last moved."""
+        deadline = time.monotonic() + within + 3
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            frames = rig.fc_frames(since)
+            moving = [t for t, v in frames if v[2] != 0.0]
+            if frames and frames[-1][1] == [0.0] * 6 and (not moving or time.monotonic() - moving[-1] > 0.5):
+                return (moving[-1] - since) if moving else 0.0
+        self.fail("axis 2 did not come to rest")
+
+    def test_stops_when_the_pages_heartbeat_stops_with_its_stream_open(self):
+        # A page that hangs (or a host that cannot hear it) keeps its stream
+        # open: the missing heartbeat alone stops the test.
+        with Rig(link=True) as rig:
+            beat = self.start_test(rig, "hung-page")
+            self.assert_moving(rig)
+            beat.stop()
+            silent = time.monotonic()
+            moved = self.rest_after(rig, silent, 2.0)
+            # One second without a beat, then the fade-out.
+            self.assertLessEqual(moved, 2.0, "axis 2 moved %.2f s after the last heartbeat" % moved)
+            self.assertGreater(moved, 0.5, "stopped before the heartbeat timed out")
+            self.assertFalse(rig.frames(0.3)[-1]["test"]["running"])
+
+    def test_stop_cuts_through_connections_that_trickle(self):
+        # Connections that each send one byte of a request head a second,
+        # more of them than the server keeps: Stop, the state and the
+        # heartbeat are still answered, and the axis comes to rest.
+        with Rig(link=True) as rig:
+            self.start_test(rig, "page")
+            done = threading.Event()
+            opened = [0]
+
+            def trickle():
+                socks = []
+                while not done.is_set():
+                    while len(socks) < 100:
+                        try:
+                            socks.append(socket.create_connection(("127.0.0.1", rig.port), timeout=2))
+                            opened[0] += 1
+                        except OSError:
+                            break
+                    for c in list(socks):
+                        try:
+                            c.send(b"G")
+                        except OSError:
+                            c.close()
+                            socks.remove(c)  # the server closed it: open another
+                    done.wait(1.0)
+                for c in socks:
+                    c.close()
+
+            t = threading.Thread(target=trickle, daemon=True)
+            t.start()
+            self.addCleanup(t.join)
+            self.addCleanup(done.set)
+            time.sleep(4)  # past the head deadline: the first ones were closed and reopened
+            self.assert_moving(rig)  # the page's heartbeats got through
+            t0 = time.monotonic()
+            status, _, _ = rig.request("GET", "/api/state")
+            state_s = time.monotonic() - t0
+            self.assertEqual(status, 200)
+            asked = time.monotonic()
+            status, reply = rig.post("device-test/stop", {})
+            stop_s = time.monotonic() - asked
+            self.assertEqual(status, 200, reply)
+            moved = self.rest_after(rig, asked, 1.0)
+            print("trickle: %d connections opened; state in %.3f s, stop in %.3f s, at rest %.2f s after"
+                  % (opened[0], state_s, stop_s, moved))
+            self.assertLessEqual(moved, 1.0)
+            self.assertGreater(opened[0], 100, "the server closed connections that sent no whole head")
+
+
+class DashboardHostile(unittest.TestCase):
+    """Input meant to break the server or the JSON it writes."""
+
+    def test_header_flood_is_cut_at_the_head_bound(self):
+        with Rig() as rig:
+            before = rig.rss_kb()
+            line = b"X-Flood: " + b"a" * 8192 + b"\r\n"
+            sent_per_connection = []
+            for _ in range(20):
+                c = socket.create_connection(("127.0.0.1", rig.port), timeout=5)
+                sent = 0
+                try:
+                    c.sendall(b"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % rig.port)
+                    while sent < 64 * 1024 * 1024:
+                        c.sendall(line)
+                        sent += len(line)
+                except OSError:
+                    pass  # closed by the server
+                finally:
+                    c.close()
+                sent_per_connection.append(sent)
+            time.sleep(0.5)
+            after = rig.rss_kb()
+            print("header flood: host %d kB before, %d kB after; at most %d bytes taken per connection"
+                  % (before, after, max(sent_per_connection)))
+            # The kernel's buffers take some before the close is seen.
+            self.assertLess(max(sent_per_connection), 8 * 1024 * 1024)
+            self.assertLess(after - before, 16 * 1024, "kB grown")
+            self.assertEqual(rig.request("GET", "/api/state")[0], 200)
+
+    def test_text_that_is_not_utf8_reaches_the_page_replaced(self):
+        # A comment-like tail after a filter's closing parenthesis is
+        # accepted by the filter syntax; its bytes are not UTF-8.
+        profile = PROFILE.encode() + b"filter 0 7 GAIN(VALUE;2)\xff\xfe tail\n"
+        with Rig(link=True, profile=profile, identity=b"VID_1A86&PID_7523\xff\xfe") as rig:
+            status, _, body = rig.request("GET", "/api/state")
+            self.assertEqual(status, 200, body)
+            text = json.loads(body)["profile"]["filters"][0][7]
+            self.assertTrue(text.startswith("GAIN(VALUE;2)\ufffd"), text)
+            # The link's identity goes into every frame: the sampler lives on.
+            frames = rig.frames(3.0, until=lambda f: "\ufffd" in (f["link"].get("identity") or ""))
+            self.assertIn("\ufffd", frames[-1]["link"]["identity"])
+            self.assertGreater(len(rig.frames(1.0)), 10)
+            self.assertIsNone(rig.hostproc.poll())
 
 
 if __name__ == "__main__":

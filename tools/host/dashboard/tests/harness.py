@@ -90,13 +90,36 @@ def stop_process(proc, grace=5.0):
         pass
 
 
+class Heartbeat:
+    """A page's heartbeat, four a second as the page sends it, until stopped."""
+
+    def __init__(self, rig, page):
+        self.rig, self.page = rig, page
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopped.is_set():
+            try:
+                self.rig.post("heartbeat", {"page": self.page})
+            except OSError:
+                pass
+            self.stopped.wait(0.25)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+
+
 class Rig:
     """gamesim (X-Plane flight, airborne from `start` s on to 58 s, looped),
     optionally rigsim on COM7, and `host --serve 127.0.0.1:0` with a profile
     text (and --link COM7)."""
 
-    def __init__(self, link=False, profile=PROFILE, start=24):
+    def __init__(self, link=False, profile=PROFILE, start=24, identity=b"VID_1A86&PID_7523"):
         self.link = link
+        self.identity = identity
         self.profile = profile
         self.start = start
         self.procs = []
@@ -131,8 +154,8 @@ class Rig:
         if self.link:
             ports = os.path.join(self.dir, "ports")
             os.makedirs(ports)
-            rig, self.rigsim = self._spawn([os.path.join(BIN, "rigsim"), "--dir", ports,
-                                            "--port", "COM7:id=VID_1A86&PID_7523"])
+            rig, self.rigsim = self._spawn([os.path.join(BIN, "rigsim").encode(), b"--dir", ports.encode(),
+                                            b"--port", b"COM7:id=" + self.identity])
             for _ in range(200):
                 if os.path.exists(os.path.join(ports, "rigsim.ready")):
                     break
@@ -152,8 +175,8 @@ class Rig:
                              check=True, capture_output=True, text=True).stdout.strip()
         self._spawn([sim, "--start", str(self.start), "--loop", "--seconds", "0", "--quiet"])
         profile = os.path.join(self.dir, "test.profile")
-        with open(profile, "w") as f:
-            f.write(self.profile)
+        with open(profile, "wb") as f:
+            f.write(self.profile if isinstance(self.profile, bytes) else self.profile.encode())
         self.hostproc, self.host = self._spawn(
             [os.path.join(BIN, "host"), "--serve", "127.0.0.1:0", "--profile", profile, "--quiet"] + args, env)
         m = self.host.wait_for(r"dashboard: (http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))", 20)
@@ -237,6 +260,14 @@ class Rig:
                    % (self.token, page, self.port)).encode())
         s.recv(4096)
         return s
+
+    def rss_kb(self):
+        """The host's resident memory now, from /proc."""
+        with open("/proc/%d/status" % self.hostproc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise RuntimeError("no VmRSS")
 
     # ---- what rigsim received ----
 
