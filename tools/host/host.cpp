@@ -417,6 +417,7 @@ int main(int argc, char** argv) {
   ProfileSettings profile;
   if (!o.profile.empty()) {
     profile = readProfileFile(o.profile, errors);
+    if (errors.empty()) checkFilters(profile, o.profile, errors);
     if (!errors.empty()) {
       for (const std::string& e : errors.lines) std::fprintf(stderr, "%s\n", e.c_str());
       return 1;

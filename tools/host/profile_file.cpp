@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/text_file.h"
+#include "cueing/filter.h"
 #include "tools/host/library.h"
 
 namespace vr::host {
@@ -226,6 +227,20 @@ std::string refusalHint(const std::string& text) {
 }
 
 }  // namespace
+
+void checkFilters(const ProfileSettings& s, const std::string& fileName, ProfileErrors& errors) {
+  for (const FilterSetting& f : s.filters) {
+    bool parses = false;
+    try {
+      parses = cueing::parseFilterString(f.text)->valid.load();
+    } catch (const std::exception&) {
+      // Out of memory while parsing: the engine refuses such a text too.
+    }
+    if (!parses)
+      errors.lines.push_back(fileName + ":" + std::to_string(f.line) + ": filter '" + f.text +
+                             "' refused by the engine: " + refusalHint(f.text));
+  }
+}
 
 void applyProfile(const Library& lib, const ProfileSettings& s, const std::string& fileName, ProfileErrors& errors) {
   for (const LimitSetting& l : s.input) lib.SetInputDofLimitValue(static_cast<unsigned>(l.axis), l.min, l.max);

@@ -86,6 +86,12 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
 // Reads and parses a file; a file that cannot be read is one error "FILE: reason".
 ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors);
 
+// Checks every filter text with the engine's own filter parser (the same
+// code the library runs, linked into the host for this), so a profile
+// whose filter the engine would refuse is refused whole before anything
+// changes: "FILE:LINE: filter '...' refused by the engine: reason".
+void checkFilters(const ProfileSettings& settings, const std::string& fileName, ProfileErrors& errors);
+
 // Hands the settings to the engine: limits, belt mix, pose factors and
 // axis switches first, then the filters, then `ready`. A filter the engine refuses is an
 // error "FILE:LINE: ..."; everything else is applied regardless, so the

@@ -177,5 +177,18 @@ TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheirReason) {
       << errors.lines[2];
 }
 
+TEST(ProfileFile, FiltersAreCheckedByTheEnginesParserBeforeAnythingApplies) {
+  ProfileErrors errors;
+  const ProfileSettings s = parseProfile(
+      "rig 2 -1 1\nfilter 0 0 GAIN(EMALP(VALUE;20);1)\nfilter 0 1 GAIN(VALUE;2\nfilter 1 2 FOO(VALUE;2)\n"
+      "filter 1 3 CROP(VALUE;-30;30)\n",
+      "f.profile", errors);
+  ASSERT_TRUE(errors.empty());
+  checkFilters(s, "f.profile", errors);
+  ASSERT_EQ(errors.lines.size(), 2u);
+  EXPECT_EQ(errors.lines[0], "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: unbalanced parentheses");
+  EXPECT_EQ(errors.lines[1], "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: unknown filter 'FOO'");
+}
+
 }  // namespace
 }  // namespace vr::host

@@ -249,7 +249,9 @@ Routes Dashboard::Impl::routes() {
     if (test.running()) return busy("a device test is running: stop it first");
     host::ProfileErrors errors;
     const host::ProfileSettings s = host::parseProfile(text, name, errors);
-    // Strict, as the host's --profile: a file with any bad line changes nothing.
+    // Strict, as the host's --profile: a file with any bad line, or with a
+    // filter the engine's parser refuses, changes nothing.
+    if (errors.empty()) host::checkFilters(s, name, errors);
     if (!errors.empty()) {
       std::string all;
       for (const std::string& e : errors.lines) all += (all.empty() ? "" : "; ") + e;

@@ -174,6 +174,14 @@ class DashboardServer(unittest.TestCase):
         self.assertTrue(any(e.startswith("bad.profile:2:") for e in reply["errors"]), reply)
         self.assertTrue(any(e.startswith("bad.profile:3:") for e in reply["errors"]), reply)
         self.assertEqual(comparable(self.rig.state()), before, "a bad file applied nothing")
+        # A file that reads cleanly but holds a filter the engine refuses
+        # changes nothing either: not the rig limit before it.
+        status, reply = self.rig.post("profile/load", {"name": "refused.profile",
+                                                       "text": "rig 2 -1 1\nfilter 0 12 SETVALUE(VALUE;\n"})
+        self.assertEqual(status, 400, reply)
+        self.assertEqual(reply["errors"], ["refused.profile:2: filter 'SETVALUE(VALUE;' refused by the engine: "
+                                           "unbalanced parentheses"], reply)
+        self.assertEqual(comparable(self.rig.state()), before, "a refused filter applied nothing")
 
         status, reply = self.rig.post("profile/load", {"name": "good.profile",
                                                        "text": "belt 1 7 0.25\nfilter 1 9 GAIN(VALUE;2)\npose 4 -0.5\n"})
