@@ -228,6 +228,8 @@ std::string refusalHint(const std::string& text) {
 
 }  // namespace
 
+std::string filterRefusalReason(const std::string& text) { return refusalHint(text); }
+
 void checkFilters(const ProfileSettings& s, const std::string& fileName, ProfileErrors& errors) {
   for (const FilterSetting& f : s.filters) {
     bool parses = false;

@@ -92,6 +92,10 @@ ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors);
 // changes: "FILE:LINE: filter '...' refused by the engine: reason".
 void checkFilters(const ProfileSettings& settings, const std::string& fileName, ProfileErrors& errors);
 
+// Why the engine may have refused a filter text, as far as the host can
+// tell ("unbalanced parentheses", "unknown filter 'FOO'", ...).
+std::string filterRefusalReason(const std::string& text);
+
 // Hands the settings to the engine: limits, belt mix, pose factors and
 // axis switches first, then the filters, then `ready`. A filter the engine refuses is an
 // error "FILE:LINE: ..."; everything else is applied regardless, so the

@@ -6,6 +6,7 @@
 
 #include "tools/host/dashboard/dashboard_impl.h"
 #include "tools/host/library.h"
+#include "tools/host/profile_file.h"
 
 namespace vr::dashboard {
 namespace {
@@ -114,7 +115,7 @@ Routes Dashboard::Impl::routes() {
     if (lib.setcheckFilterstring(profile, axis, text.c_str()) != 1) {
       return ok({{"installed", false},
                  {"reason",
-                  "the engine's filter parser refused it; axis " + std::to_string(axis) +
+                  "refused by the engine: " + host::filterRefusalReason(text) + "; axis " + std::to_string(axis) +
                       " keeps its previous filter, and the rig output holds until a filter is installed"}});
     }
     model.filters[profile][axis] = text;

@@ -41,8 +41,9 @@ function showResult(el, ok, text) {
 // ---- plots: ring buffers of the last 10 s, one uPlot each ----
 
 class Trace {
-  constructor(el, labels, pick) {
+  constructor(el, labels, pick, unit) {
     this.el = el;
+    this.unit = unit;  // () -> the y axis's unit text
     this.pick = pick;  // frame -> array of values, one per label
     this.t = [];
     this.cols = labels.map(() => []);
@@ -55,7 +56,10 @@ class Trace {
     this.plot = new uPlot({
       width: this.el.clientWidth || 600, height: 160, series,
       scales: { x: { time: false } },
-      axes: [{ stroke: '#8a94a3', grid: { stroke: '#2e343e' } }, { stroke: '#8a94a3', grid: { stroke: '#2e343e' }, size: 50 }],
+      axes: [{ stroke: '#8a94a3', grid: { stroke: '#2e343e' }, label: 'time (s)', labelSize: 16, size: 34 },
+        { stroke: '#8a94a3', grid: { stroke: '#2e343e' }, size: 56, label: this.unit() || ' ', labelSize: 16,
+          // Enough ticks to read at any width: never a lone 0.
+          space: 24 }],
       legend: { live: false },
     }, [this.t].concat(this.cols), this.el);
   }
@@ -95,9 +99,11 @@ function setupPlots() {
   AXES.forEach((a, i) => { const o = new Option(i + ' ' + a, i); o.selected = i < 6; cuePick.add(o); });
   const inputs = () => { const s = selected(inPick); return [s.map((k) => named(k)), (f) => s.map((k) => f.inputs[k])]; };
   const cues = () => { const s = selected(cuePick); return [s.map((k) => k + ' ' + AXES[k]), (f) => s.map((k) => f.cues.out[k])]; };
-  inputsPlot = new Trace($('plot-inputs'), ...inputs());
-  cuesPlot = new Trace($('plot-cues'), ...cues());
-  axesPlot = new Trace($('plot-axes'), AXES.slice(0, 6), (f) => f.axes);
+  // The inputs' axis names the units of the chosen channels.
+  const inputUnits = () => [...new Set(selected(inPick).map((k) => state.units[k]).filter((u) => u))].join(', ');
+  inputsPlot = new Trace($('plot-inputs'), ...inputs(), inputUnits);
+  cuesPlot = new Trace($('plot-cues'), ...cues(), () => 'rig units');
+  axesPlot = new Trace($('plot-axes'), AXES.slice(0, 6), (f) => f.axes, () => 'rig units');
   inPick.addEventListener('change', () => inputsPlot.relabel(...inputs()));
   // Another game may deliver other units: the labels follow it.
   state.relabelInputs = () => {
@@ -117,22 +123,37 @@ function fmt(x, d = 2) {
   return Number(t) === 0 ? (0).toFixed(d) : t;  // no "-0.000"
 }
 
+// The link as a badge: its own alarm, so a lost controller never sits
+// quietly beside a green status word.
+function linkState(l) {
+  if (!l.enabled) return { text: 'off', cls: 'off' };
+  if (l.connected) return { text: (l.port || '') + ' connected', cls: 'running' };
+  return { text: 'LINK DOWN' + (l.port ? ' ' + l.port : ''), cls: 'alarm' };
+}
+
 function drawStatus(f) {
-  const w = $('st-word');
-  w.textContent = f.status.word;
-  w.className = 'badge ' + f.status.word;
-  $('st-game').textContent = f.status.game;
-  $('st-id').textContent = f.status.id;
-  $('st-loop').textContent = fmt(f.loopMs, 3);
-  $('st-fade').textContent = fmt(f.fade, 0);
-  $('st-air').textContent = fmt(f.air, 0);
-  $('st-ground').textContent = fmt(f.ground, 0);
-  $('st-ramp').style.width = Math.max(0, Math.min(100, f.air)) + '%';
-  $('st-profile').textContent = f.profile;
   const l = f.link;
-  $('st-link').textContent = !l.enabled ? 'off' : (l.port || 'searching') + (l.identified ? ' identified' : '') +
-    (l.connected ? '' : ' (not connected)');
-  $('st-out').textContent = l.enabled && l.outMs !== null ? fmt(l.outMs, 3) + ' ms' : '';
+  const link = linkState(l);
+  const alarm = ['frozen', 'dropped'].includes(f.status.word);
+  const w = $('st-word');
+  w.textContent = alarm ? f.status.word.toUpperCase() : f.status.word;
+  // Green only while the game runs and, when the host drives a rig, the
+  // link is up as well.
+  w.className = 'badge ' + (alarm ? 'alarm' : link.cls === 'alarm' && f.status.word === 'running' ? 'connected' : f.status.word);
+  const game = f.status.id >= 0;
+  $('st-game').textContent = f.status.game;
+  $('st-id').textContent = game ? f.status.id : '–';
+  // With no game the loop's frame time and the AIR/GROUND ramp mean nothing.
+  $('st-loop').textContent = game ? fmt(f.loopMs, 3) : '–';
+  $('st-fade').textContent = fmt(f.fade, 0);
+  $('st-air').textContent = game ? fmt(f.air, 0) : '–';
+  $('st-ground').textContent = game ? fmt(f.ground, 0) : '–';
+  $('st-ramp').style.width = (game ? Math.max(0, Math.min(100, f.air)) : 0) + '%';
+  $('st-profile').textContent = game ? f.profile : '–';
+  const lb = $('st-link');
+  lb.textContent = link.text;
+  lb.className = 'badge ' + link.cls;
+  $('st-out').textContent = l.enabled && l.connected && l.outMs !== null ? fmt(l.outMs, 3) + ' ms' : '';
   const notice = $('notice');
   const why = f.status.word === 'connected' && !f.ready ? 'A game is connected but the motion system is not ready: switch "motion system ready" on to compute cues.' : '';
   notice.hidden = !why;
@@ -229,7 +250,7 @@ function buildEditor() {
       try {
         const r = await api('filter', { profile: k, axis: a, text: filter.value });
         filter.classList.toggle('refused', !r.installed);
-        showResult(result, r.installed, r.installed ? 'valid: installed' : 'refused: ' + r.reason);
+        showResult(result, r.installed, r.installed ? 'valid: installed' : r.reason);
         if (r.installed) p.filters[k][a] = filter.value;
       } catch (e) { showResult(result, false, e.message); }
     };
@@ -279,7 +300,7 @@ function buildEditor() {
     const input = label.querySelector('input');
     input.value = p.belt[k][slot];
     input.addEventListener('change', async () => {
-      try { await api('belt', { profile: k, index: slot, value: Number(input.value) }); p.belt[k][slot] = Number(input.value); } catch (e) { input.value = p.belt[k][slot]; }
+      try { await api('belt', { profile: k, index: slot, value: Number(input.value) }); p.belt[k][slot] = Number(input.value); showResult($('belt-result'), true, ''); } catch (e) { input.value = p.belt[k][slot]; showResult($('belt-result'), false, `belt ${slot}: refused: ${e.message}`); }
     });
     belt.appendChild(label);
   });
@@ -305,7 +326,8 @@ function wireControls() {
     buildEditor();
   }));
   $('ready').addEventListener('change', async (e) => {
-    try { await api('ready', { ready: e.target.checked }); } catch (err) { e.target.checked = !e.target.checked; }
+    showResult($('ready-result'), true, '');
+    try { await api('ready', { ready: e.target.checked }); } catch (err) { e.target.checked = !e.target.checked; showResult($('ready-result'), false, 'refused: ' + err.message); }
   });
   $('mc-apply').addEventListener('click', async () => {
     try {
@@ -315,15 +337,19 @@ function wireControls() {
   });
   const axis = $('dt-axis');
   AXES.slice(0, 6).forEach((a, i) => axis.add(new Option(i + ' ' + a, i)));
+  // A refusal stays in #dt-result until the user presses Start or Stop
+  // again; #dt-state shows only the live running or stopped.
   $('dt-start').addEventListener('click', async () => {
-    try { await api('device-test/start', { axis: Number(axis.value), amplitude: Number($('dt-amp').value), hz: Number($('dt-hz').value), page: pageId }); } catch (e) { showResult($('dt-state'), false, e.message); }
+    showResult($('dt-result'), true, '');
+    try { await api('device-test/start', { axis: Number(axis.value), amplitude: Number($('dt-amp').value), hz: Number($('dt-hz').value), page: pageId }); } catch (e) { showResult($('dt-result'), false, 'refused: ' + e.message); }
   });
   // Stop never waits on anything the page holds: it is sent again until
   // the host answers, and the host also stops the test when this page's
   // stream closes.
   $('dt-stop').addEventListener('click', async () => {
+    showResult($('dt-result'), true, '');
     for (let i = 0; i < 5; i++) {
-      try { await api('device-test/stop', {}); return; } catch (e) { showResult($('dt-state'), false, e.message); }
+      try { await api('device-test/stop', {}); return; } catch (e) { showResult($('dt-result'), false, e.message); }
     }
   });
   // The page's sign of life: a device test it started stops when these

@@ -158,6 +158,21 @@ class DashboardInBrowser(unittest.TestCase):
         self.wait("refused", lambda: result.text.startswith("refused"))
         self.assertEqual(field.get_attribute("value"), "SETVALUE(VALUE;")
         self.assertIn("refused", field.get_attribute("class"))
+        # The engine's reason, not only the word.
+        self.assertIn("unbalanced parentheses", result.text)
+        # The layout holds from a tablet upright to a wide screen, the long
+        # refusal included: no sideways scrolling, the status bar on screen.
+        for width in (800, 2560):
+            d.set_window_size(width, 1200)
+            self.wait("the page at %d px" % width, lambda: d.execute_script("return window.innerWidth") <= width)
+            time.sleep(0.5)  # the plots follow the resize
+            over = d.execute_script(
+                "const r = document.getElementById('status').getBoundingClientRect();"
+                "return [document.documentElement.scrollWidth, window.innerWidth, r.right];")
+            self.assertLessEqual(over[0], over[1], "sideways scrolling at %d px: %s" % (width, over))
+            self.assertLessEqual(over[2], over[1], "the status bar leaves the screen at %d px" % width)
+            d.save_screenshot(os.path.join(OUT, "dashboard-%d.png" % width))
+        d.set_window_size(1440, 1200)
         # The refusal leaves the installed chain: the engine keeps it, and the
         # page, once it has drawn the frames after the refusal, still shows its
         # cue.
@@ -212,6 +227,13 @@ class DashboardInBrowser(unittest.TestCase):
         self.assertGreater(peak, 3.0)
         self.assertLessEqual(peak, 6.0 + 1e-4)
         self.assertFalse(d.find_element(By.ID, "ready").is_selected(), "the test switched the motion system off")
+        # A refusal (a second start while one runs: 409) stays on screen
+        # while the frames keep redrawing the test's state.
+        d.find_element(By.ID, "dt-start").click()
+        self.wait("refusal shown", lambda: self.text("#dt-result").startswith("refused: a device test is running"), 5)
+        time.sleep(1.0)
+        self.assertTrue(self.text("#dt-result").startswith("refused: a device test is running"))
+        self.assertTrue(self.text("#dt-state").startswith("running"))
         d.find_element(By.ID, "dt-stop").click()
         stopped = time.monotonic()
         self.wait("test stopped", lambda: self.text("#dt-state") == "stopped", 3)
@@ -231,9 +253,21 @@ class DashboardInBrowser(unittest.TestCase):
         d.switch_to.window(other)
         self.assert_rests(closed)
 
-        # No script error; the one failed request is the bad profile's 400.
+        # The controller goes away: the link is an alarm, in colour and word,
+        # and the status word is not green beside it.
+        d.get(self.rig.url)
+        self.wait("link up", lambda: self.text("#st-link").endswith("connected"), 10)
+        stop_process(self.rig.rigsim_proc)
+        self.wait("link down", lambda: self.text("#st-link").startswith("LINK DOWN"), 10)
+        self.assertIn("alarm", d.find_element(By.ID, "st-link").get_attribute("class"))
+        self.assertNotIn("running", d.find_element(By.ID, "st-word").get_attribute("class").split())
+
+        # No script error; the failed requests are the bad profile's 400 and
+        # the second start's 409.
+        expected = (("/api/profile/load", " 400 "), ("/api/device-test/start", " 409 "))
         errors = [e for e in d.get_log("browser") if e["level"] == "SEVERE"
-                  and not (e.get("source") == "network" and "/api/profile/load" in e["message"] and " 400 " in e["message"])]
+                  and not (e.get("source") == "network" and any(p in e["message"] and c in e["message"]
+                                                                 for p, c in expected))]
         self.assertEqual(errors, [])
 
     def assert_rests(self, since):

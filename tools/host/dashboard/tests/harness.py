@@ -156,6 +156,7 @@ class Rig:
             os.makedirs(ports)
             rig, self.rigsim = self._spawn([os.path.join(BIN, "rigsim").encode(), b"--dir", ports.encode(),
                                             b"--port", b"COM7:id=" + self.identity])
+            self.rigsim_proc = rig
             for _ in range(200):
                 if os.path.exists(os.path.join(ports, "rigsim.ready")):
                     break
