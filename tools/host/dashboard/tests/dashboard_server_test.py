@@ -379,7 +379,9 @@ class DashboardHostile(unittest.TestCase):
                   % (before, after, max(sent_per_connection)))
             # The kernel's buffers take some before the close is seen.
             self.assertLess(max(sent_per_connection), 8 * 1024 * 1024)
-            self.assertLess(after - before, 16 * 1024, "kB grown")
+            # Unbounded, the 20 connections would have left over a gigabyte
+            # behind; the bound leaves room for a sanitizer's shadow memory.
+            self.assertLess(after - before, 64 * 1024, "kB grown")
             self.assertEqual(rig.request("GET", "/api/state")[0], 200)
 
     def test_text_that_is_not_utf8_reaches_the_page_replaced(self):
