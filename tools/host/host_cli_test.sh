@@ -115,11 +115,15 @@ check "missing profile: status 1" $([ $rc -eq 1 ] && grep -qx 'missing.profile: 
 
 # --- the files a person names: a directory, a device, a NUL byte, a file
 # past its bound, ticks a plot cannot draw; each refused with "FILE: reason"
-# and status 1, within seconds (a read without end would hang here).
+# and status 1, within seconds (a read without end would hang here). Under
+# Wine /dev/zero is no file at all. (No file here is named nul.*: that is a
+# device name on Windows.)
 mkdir adir
-printf 'ready 1\nfilter 0 0 GAIN(VALUE;2)\000)\n' >nul.profile
+zero_reason="/dev/zero: not a regular file"
+[ "$mode" = wine ] && zero_reason="/dev/zero: cannot read the file"
+printf 'ready 1\nfilter 0 0 GAIN(VALUE;2)\000)\n' >withnul.profile
 head -c $((1024 * 1024 + 1)) /dev/zero | tr '\0' '#' >big.profile
-printf 'tick,roll_position,cue1\n0,1,2\n1,\000,3\n' >nul.csv
+printf 'tick,roll_position,cue1\n0,1,2\n1,\000,3\n' >withnul.csv
 printf 'tick,cue0,cue1\n1e18,1,2\n1000000000000000256,2,3\n' >huge-ticks.csv
 printf 'tick,cue0,cue1\n0,1,2\nnan,2,3\n' >nan-tick.csv
 printf 'tick,cue0,cue1\n0,1e308,2\n1,-1e308,3\n' >wide.csv
@@ -129,21 +133,22 @@ while IFS='|' read -r tool args reason; do
   else timeout 60 "${sim_cmd[@]}" $args >out.txt 2>err.txt </dev/null; fi
   rc=$?
   tr -d '\r' <err.txt | grep -v -e '^fixme:' -e '^err:' >err.n; mv err.n err.txt
+  reason=${reason/\$zero_reason/$zero_reason}
   check "$tool $args: status 1, '$reason'" $([ $rc -eq 1 ] && grep -qF -- "$reason" err.txt; echo $?) \
     "rc $rc: $(head -c 300 err.txt)"
 done <<'CASES'
 host|--profile adir --seconds 1|adir: not a regular file (a directory)
-host|--profile /dev/zero --seconds 1|/dev/zero: not a regular file
-host|--profile nul.profile --seconds 1|nul.profile: holds a NUL byte (line 2)
+host|--profile /dev/zero --seconds 1|$zero_reason
+host|--profile withnul.profile --seconds 1|withnul.profile: holds a NUL byte (line 2)
 host|--profile big.profile --seconds 1|big.profile: too large (1048577 bytes; at most 1 MB, the most a profile may be)
-host|plot /dev/zero --out x.svg|/dev/zero: not a regular file
+host|plot /dev/zero --out x.svg|$zero_reason
 host|plot adir --out x.svg|adir: not a regular file (a directory)
-host|plot nul.csv --out x.svg|nul.csv: holds a NUL byte (line 3)
+host|plot withnul.csv --out x.svg|withnul.csv: holds a NUL byte (line 3)
 host|plot nan-tick.csv --out x.svg|nan-tick.csv:3: tick 'nan' is not a finite number
 host|plot wide.csv --out x.svg --channels cue0,cue1|the values span more than a plot can scale
-sim|--game dirtrally2 --replay /dev/zero|/dev/zero: not a regular file
+sim|--game dirtrally2 --replay /dev/zero|$zero_reason
 sim|--game dirtrally2 --replay adir|adir: not a regular file (a directory)
-sim|--game dirtrally2 --replay nul.csv|holds a NUL byte
+sim|--game dirtrally2 --replay withnul.csv|holds a NUL byte
 CASES
 # Ticks a float step cannot advance still draw, at once.
 timeout 60 "${host_cmd[@]}" plot huge-ticks.csv --out huge.svg --channels cue0,cue1 >out.txt 2>err.txt </dev/null
