@@ -32,11 +32,13 @@ struct CueRig {
     return installFilterString(cue, profile, axis, text);
   }
 
-  // One tick as the game-source loop runs it.
+  // One tick as the game-source loop runs it; the output stage's part is
+  // only to note what it gave the rig, on the ticks whose output is not held.
   void tick(int requestedProfile = 0, double frameTimeMs = 2.0) {
     runCueTick(cue, requestedProfile);
     stepOutputFade(fade, data, frameTimeMs);
     recordSnapshots(snap);
+    if (!outputHold) noteOutputGiven(fade, data.cueOutput);
   }
 
   // Lets a running fade finish so cueOutput shows the live cues.

@@ -26,8 +26,23 @@ inline constexpr unsigned kClampedAxes = base::axisIndex(base::Axis::longitudina
 // clamped, so storing it would change nothing).
 void setInputDofLimit(DofLimitTable& limits, unsigned axis, double min, double max);
 
-// Host threads. Axes 0-22 (the argument compared as unsigned); others ignored.
-void setRigDofLimit(DofLimitTable& limits, int axis, double min, double max);
+// The largest rig limit a controller frame can carry: its axes are single
+// precision, and a bound past this would turn into an infinity there and
+// bound nothing.
+inline constexpr double kLargestRigLimit = 3.4e38;
+
+// Why (min, max) cannot be a rig limit, or null when it can: a NaN, an
+// infinity or a bound past kLargestRigLimit, or min above max (crossed
+// bounds would pin the axis at min).
+const char* rigLimitRefusal(double min, double max);
+
+// What setRigDofLimit did.
+enum class RigLimitChange { unchanged, changed, refused, ignored };
+
+// Host threads. Axes 0-22 (the argument compared as unsigned); others
+// ignored. A pair rigLimitRefusal refuses is not stored (the axis keeps
+// its limit); storing the pair it already has reports unchanged.
+RigLimitChange setRigDofLimit(DofLimitTable& limits, int axis, double min, double max);
 
 // Clamp as the cue computation applies it: below lo gives lo, otherwise the
 // value is capped at hi (so with crossed bounds an input above lo gives hi).

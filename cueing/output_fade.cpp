@@ -4,21 +4,26 @@ namespace vr::cueing {
 
 void startOutputFade(OutputFade& fade) { fade.fadeProgress.store(kFadeRestartPending); }
 
+void noteOutputGiven(OutputFade& fade, const double* given) {
+  for (int i = 0; i < base::kAxes; ++i) fade.lastOutput[i] = given[i];
+}
+
 void stepOutputFade(OutputFade& fade, base::GameData& data, double frameTimeMs) {
   double seen = fade.fadeProgress.load();
   double progress = seen;
   if (progress < 0.0) {
-    // The snapshot is what the rig was given last tick, whichever thread
-    // asked for the restart and whenever during this tick it did.
+    // The snapshot is what the rig was given last, whichever thread asked
+    // for the restart and whenever during this tick it did.
     for (int i = 0; i < base::kAxes; ++i) data.fadeSnapshot[i] = fade.lastOutput[i];
     progress = 0.0;
   }
+  for (int i = 0; i < base::kAxes; ++i) fade.target[i] = data.cueOutput[i];
+  fade.tickProgress = progress;
   if (progress < 1.0) {
     for (int i = 0; i < base::kAxes; ++i) {
       data.cueOutput[i] = (data.cueOutput[i] - data.fadeSnapshot[i]) * progress + data.fadeSnapshot[i];
     }
   }
-  for (int i = 0; i < base::kAxes; ++i) fade.lastOutput[i] = data.cueOutput[i];
 
   double step = frameTimeMs * (1.0 / fade.fadeTime.load());
   if (!(step >= 0.0)) step = 0.0;

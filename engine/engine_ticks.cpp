@@ -18,6 +18,12 @@ double rigLimited(double output, const link::RigAxisLimit& limit) {
   return limit.max < output ? limit.max : output;
 }
 
+// A belt or wind output within the counts the frame can carry.
+double countBounded(double output) {
+  if (!(output > 0.0)) return 0.0;
+  return output < 4294967295.0 ? output : 4294967295.0;
+}
+
 }  // namespace
 
 cueing::CueContext MotionEngine::cueContext() {
@@ -44,11 +50,22 @@ void MotionEngine::runCueTick() {
   cueing::runCueTick(ctx, gameSources.requestedProfile());
 }
 
+void MotionEngine::followQueuedFrames() {
+  const link::QueuedFrameRecord& queued = link::processLinkState().lastQueuedFrame;
+  if (queued.sequence() == queuedFrameSeen) return;
+  std::uint8_t frame[link::kQueuedFrameSize];
+  queuedFrameSeen = queued.copy(frame);
+  constexpr int kBelt = base::axisIndex(base::Axis::belt);
+  constexpr int kWind = base::axisIndex(base::Axis::wind);
+  link::readControllerFrame(frame, fade.lastOutput, fade.lastOutput[kBelt], fade.lastOutput[kWind]);
+}
+
 // The fade takes the measured frame time, capped: the first tick after a
 // connection (or after any stall of the loop) measures the whole search, and
 // one such tick must not carry the fade through. getMotionDataTimeFrame
 // still reports the measured value.
 void MotionEngine::stepOutputFade() {
+  followQueuedFrames();
   cueing::stepOutputFade(fade, gameSources.data, cueing::fadeStepTime(loopStopwatch.intervalMs()));
 }
 
@@ -62,25 +79,45 @@ void MotionEngine::recordSnapshots() {
 // it) and sendMessage makes the one queued copy. Its result is not looked
 // at: with no link thread running the frame is simply not sent.
 //
-// The rig pose publishes where the rig is driven: the six rig-limited
-// values the frame carries (bounded in double precision, as the frame
-// bounds them before its float conversion), not the unbounded cues, so a
-// motion-cancellation program never cancels motion the rig did not make.
+// The frame's outputs are bounded first and faded after: each goes from
+// where the rig was sent last when the fade began (fadeSnapshot) toward this
+// tick's output within its rig limit (the belt and wind within their
+// counts), so it glides over exactly the way it travels, also when the limit
+// itself changed (the change restarts the fade): a narrowed limit draws the
+// axis in over the fade time rather than in one frame.
+//
+// The rig pose publishes where the rig is driven: the six values the frame
+// carries, not the unbounded cues, so a motion-cancellation program never
+// cancels motion the rig did not make.
 void MotionEngine::sendControllerFrame() {
-  const double* out = gameSources.data.cueOutput;
-  link::RigAxisLimit limits[link::kFrameRigAxes];
+  const GameData& d = gameSources.data;
+  constexpr int kBelt = base::axisIndex(base::Axis::belt);
+  constexpr int kWind = base::axisIndex(base::Axis::wind);
   double driven[link::kFrameRigAxes];
   for (int i = 0; i < link::kFrameRigAxes; ++i) {
-    limits[i] = {rigLimits[i].min.load(), rigLimits[i].max.load()};
-    driven[i] = rigLimited(out[i], limits[i]);
+    const link::RigAxisLimit limit{rigLimits[i].min.load(), rigLimits[i].max.load()};
+    driven[i] = cueing::fadedOutput(fade, d.fadeSnapshot[i], rigLimited(fade.target[i], limit));
   }
-  link::buildControllerFrame(out, limits, controllerFrame);
+  const double belt = cueing::fadedOutput(fade, d.fadeSnapshot[kBelt], countBounded(fade.target[kBelt]));
+  const double wind = cueing::fadedOutput(fade, d.fadeSnapshot[kWind], countBounded(fade.target[kWind]));
+  link::encodeControllerFrame(driven, belt, wind, controllerFrame);
   (void)link::sendMessage(link::processLinkState(), controllerFrame,
                           static_cast<std::int32_t>(sizeof controllerFrame));
+  queuedFrameSeen = link::processLinkState().lastQueuedFrame.sequence();
+
+  // What the rig was given, for the next fade: the frame's outputs (in
+  // double precision, which equal cueOutput wherever no bound or fade of
+  // the frame's own applies).
+  double given[kAxes];
+  for (int i = 0; i < kAxes; ++i) given[i] = d.cueOutput[i];
+  for (int i = 0; i < link::kFrameRigAxes; ++i) given[i] = driven[i];
+  given[kBelt] = belt;
+  given[kWind] = wind;
+  cueing::noteOutputGiven(fade, given);
+
   cueing::writeRigPose(rigPose, motionCancelActive, driven);
   // Profile 0's wind switch gates the wind, whichever profile is active.
-  constexpr int kWind = base::axisIndex(base::Axis::wind);
-  wind::updateWindOutput(windOutput, gameSources.data.cueOutput[kWind], profileAir.activeAxes[kWind]);
+  wind::updateWindOutput(windOutput, d.cueOutput[kWind], profileAir.activeAxes[kWind]);
 }
 
 // The loop's reset, game-source thread: the block is there for a

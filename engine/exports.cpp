@@ -274,7 +274,7 @@ void SetInputDofLimitValue(unsigned int axis, double min, double max) {
 }
 
 void SetRigDofLimitValue(int axis, double min, double max) {
-  guarded([&] { vr::cueing::setRigDofLimit(engine().rigLimits, axis, min, max); });
+  guarded([&] { engine().setRigDofLimit(axis, min, max); });
 }
 
 // ---- snapshots

@@ -1,6 +1,9 @@
 #include "engine/motion_engine.h"
 
+#include <cstdio>
 #include <iostream>
+
+#include "link/controller_frame.h"
 
 namespace vr::engine {
 
@@ -101,6 +104,25 @@ void MotionEngine::setMotionsystemready(int ready) {
     bool expected = true;
     if (motionSystemReady.compare_exchange_strong(expected, false)) startOutputFade();
   }
+}
+
+void MotionEngine::setRigDofLimit(int axis, double min, double max) {
+  using cueing::RigLimitChange;
+  const RigLimitChange change = cueing::setRigDofLimit(rigLimits, axis, min, max);
+  if (change == RigLimitChange::ignored) return;
+  std::atomic<bool>& logged = rigLimitRefusalLogged[static_cast<unsigned>(axis)];
+  if (change != RigLimitChange::refused) {
+    logged.store(false);
+    if (change == RigLimitChange::changed && axis < link::kFrameRigAxes) startOutputFade();
+    return;
+  }
+  if (logged.exchange(true)) return;
+  const LimitPair& kept = rigLimits[static_cast<unsigned>(axis)];
+  char text[256];
+  std::snprintf(text, sizeof text, "SetRigDofLimitValue(%d, %g, %g) refused: %s; axis %d keeps %g to %g", axis, min,
+                max, cueing::rigLimitRefusal(min, max), axis, kept.min.load(), kept.max.load());
+  ErrorLog log;
+  log.error(text);
 }
 
 void MotionEngine::startOutputFade() { cueing::startOutputFade(fade); }

@@ -59,6 +59,12 @@ class MotionEngine {
   void armExitStop();
   void setTimerPrecision(int precision);
   void setMotionsystemready(int ready);
+  // SetRigDofLimitValue, host threads. A NaN, an infinity, a bound past
+  // single precision or crossed bounds are refused: the axis keeps its limit
+  // and the log says so once. A changed limit of a rig axis glides: the
+  // output fade restarts, so the rig moves from where it was sent to the
+  // newly bounded output over the fade time.
+  void setRigDofLimit(int axis, double min, double max);
 
   // The fan controller's port: built first, so destroyed last.
   WindSerial windOutput;
@@ -103,6 +109,13 @@ class MotionEngine {
   std::int32_t frozenTicks = 0;
   // The controller frame the tick builds and queues.
   std::uint8_t controllerFrame[36] = {};
+  // Game-source thread: the sequence number of the last controller frame
+  // queued (link::QueuedFrameRecord) that the fade knows of. Another number
+  // there means a host queued frames of its own meanwhile (a device test).
+  std::uint64_t queuedFrameSeen = 0;
+  // Per axis: a refused rig limit has been logged since the axis last took
+  // one (so a host repeating a bad value fills no log).
+  std::array<std::atomic<bool>, kAxes> rigLimitRefusalLogged{};
   // The game-source loop's thread: declared last, so joined first.
   platform::Thread loopThread;
 
@@ -119,6 +132,9 @@ class MotionEngine {
   // to the last finite ones, with one log line per connection.
   void guardTelemetry();
   void runCueTick();
+  // followQueuedFrames runs right before it: frames a host queued since
+  // the tick's own last one become what the rig was last given.
+  void followQueuedFrames();
   void stepOutputFade();
   void recordSnapshots();
   void sendControllerFrame();

@@ -159,8 +159,9 @@ TEST_F(OutputStage, ThePoseCarriesTheRigLimitedAxes) {
       {-12.0, -5.0, 5.0, 1.0, -5.0},  // past the minimum
       {3.0, -5.0, 5.0, 1.0, 3.0},     // inside: as it was
       {12.0, -5.0, 5.0, 0.5, 2.5},    // the gain applies to the limited value
-      {3.0, 6.0, 5.0, 1.0, 6.0},      // crossed bounds, output below both: the minimum
-      {12.0, 6.0, 5.0, 1.0, 5.0},     // crossed bounds, output above both: the maximum
+      // Crossed bounds are refused: the axis keeps -5..5.
+      {3.0, 6.0, 5.0, 1.0, 3.0},
+      {12.0, 6.0, 5.0, 1.0, 5.0},
   };
   auto ctx = e.cueContext();
   ASSERT_TRUE(cueing::installFilterString(ctx, 0, 8, "VALUE"));  // roll attitude into roll

@@ -1,6 +1,8 @@
 #include "link/controller_frame.h"
 
 #include <bit>
+#include <cmath>
+#include <limits>
 
 namespace vr::link {
 
@@ -15,7 +17,44 @@ void putU32Be(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
 }
 
+float getFloatLe(const std::uint8_t* p) {
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | p[i];
+  return std::bit_cast<float>(bits);
+}
+
+std::uint32_t getU32Be(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
 }  // namespace
+
+float frameAxis(double output) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (!(output == output)) return 0.0f;
+  if (output > kMax) return std::numeric_limits<float>::max();
+  if (output < -kMax) return -std::numeric_limits<float>::max();
+  return static_cast<float>(output);
+}
+
+void encodeControllerFrame(const double* rigAxes, double belt, double wind, std::uint8_t* frame) {
+  frame[0] = 0xFC;
+  frame[1] = 0xFC;
+  for (int i = 0; i < kFrameRigAxes; ++i) putFloatLe(frame + 2 + 4 * i, frameAxis(rigAxes[i]));
+  putU32Be(frame + 26, frameCount(belt));
+  putU32Be(frame + 30, frameCount(wind));
+  frame[34] = 0x0A;
+  frame[35] = 0x0D;
+}
+
+void readControllerFrame(const std::uint8_t* frame, double* rigAxes, double& belt, double& wind) {
+  for (int i = 0; i < kFrameRigAxes; ++i) {
+    const float v = getFloatLe(frame + 2 + 4 * i);
+    rigAxes[i] = std::isfinite(v) ? v : 0.0;
+  }
+  belt = getU32Be(frame + 26);
+  wind = getU32Be(frame + 30);
+}
 
 float limitRigAxis(double output, double min, double max) {
   const auto v = static_cast<float>(output);

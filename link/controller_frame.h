@@ -35,6 +35,22 @@ float limitRigAxis(double output, double min, double max);
 // 0..0xFFFFFFFF and truncated toward zero; a NaN gives 0.
 std::uint32_t frameCount(double output);
 
+// One rig axis that is already bounded, as the frame carries it: single
+// precision; a value past the single-precision range (or an infinity) gives
+// the largest float of its sign and a NaN 0, so that no frame ever carries a
+// non-finite value whatever it is given.
+float frameAxis(double output);
+
+// Fills `frame` from outputs that are already bounded: the six rig axes
+// (frameAxis) and the belt and wind (frameCount). The engine's output stage
+// bounds and fades the axes itself.
+void encodeControllerFrame(const double* rigAxes, double belt, double wind, std::uint8_t* frame);
+
+// The outputs a controller frame carries: the six rig axes as doubles, the
+// belt and wind counts. A non-finite axis (a host may queue any bytes)
+// reads as 0.
+void readControllerFrame(const std::uint8_t* frame, double* rigAxes, double& belt, double& wind);
+
 // Fills `frame` from cueOutput (23 values) and the limits of axes 0-5.
 void buildControllerFrame(const double* cueOutput, const RigAxisLimit* rigLimits,
                           std::uint8_t* frame);

@@ -33,9 +33,11 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
   // Copied straight into the queue's kept storage: the game-source thread
   // sends its controller frame this way every tick without allocating.
   const std::span<const std::uint8_t> message(bytes, static_cast<std::size_t>(count));
-  // Each queueing wakes the loop that empties that queue.
-  auto queued = [](platform::Waker& loop) {
+  // Each queueing wakes the loop that empties that queue, and a controller
+  // frame becomes the last one the rig was sent.
+  auto queued = [&](platform::Waker& loop) {
     loop.notify();
+    link.lastQueuedFrame.note(bytes, count);
     return 1;
   };
   if (link.controllerAnswering.load()) {
@@ -48,8 +50,11 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
     return link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? queued(link.networkTxWaker) : -1;
   }
   // No peer current yet: whichever turns up first finds the message waiting.
-  if (link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) link.controllerTxWaker.notify();
-  if (link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) link.networkTxWaker.notify();
+  const bool toController = link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  if (toController) link.controllerTxWaker.notify();
+  const bool toNetwork = link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  if (toNetwork) link.networkTxWaker.notify();
+  if (toController || toNetwork) link.lastQueuedFrame.note(bytes, count);
   return 1;
 }
 

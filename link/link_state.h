@@ -22,6 +22,7 @@
 #include "link/chunking.h"
 #include "link/controller_port.h"
 #include "link/message_queues.h"
+#include "link/queued_frame.h"
 #include "platform/precise_sleep.h"
 
 namespace vr::link {
@@ -134,6 +135,8 @@ struct LinkState {
   // them, so a queued frame leaves at once instead of at the next pass.
   platform::Waker controllerTxWaker;
   platform::Waker networkTxWaker;
+  // The last controller frame sendMessage queued, from either sender.
+  QueuedFrameRecord lastQueuedFrame;
 
   // ---- serial side
 
