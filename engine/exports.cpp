@@ -190,6 +190,12 @@ double getOutputTimeFrame(void) {
   return guarded(0.0, [] { return vr::link::getOutputTimeFrame(linkState()); });
 }
 
+void getLastQueuedFrame(unsigned char* frame36) {
+  guarded([&] {
+    if (frame36 != nullptr) (void)linkState().lastQueuedFrame.copy(frame36);
+  });
+}
+
 // ---- network services (process-wide link state, never the engine)
 
 void setUDPport(uint16_t port) {

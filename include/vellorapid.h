@@ -120,6 +120,10 @@ VR_API int enableAutoconnect(void);
 VR_API int disableAutoconnect(void);
 VR_API int setStandartPort(const char* port); /* e.g. "COM7" */
 VR_API double getOutputTimeFrame(void);
+/* The last 36-byte controller frame queued for the controller, by the
+ * engine's tick or through sendMessagemmf (36 zero bytes before the first):
+ * where the rig was last sent. Null accepted. */
+VR_API void getLastQueuedFrame(unsigned char* frame36);
 
 /* Wind output */
 VR_API bool initWindSerial(const vr_wchar* port, int baud, const vr_wchar* format,

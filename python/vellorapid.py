@@ -92,6 +92,7 @@ _EXPORTS = {
     "disableAutoconnect": (c_int, [], "Use the standard port only."),
     "setStandartPort": (c_int, [c_char_p], "Set the standard port, e.g. b\"COM7\"."),
     "getOutputTimeFrame": (c_double, [], "Milliseconds the last controller-link pass took."),
+    "getLastQueuedFrame": (None, [c_void_p], "Copy the last 36-byte controller frame queued for the controller, by the engine or sendMessagemmf (None is accepted)."),
     # Wind output
     "initWindSerial": (c_bool, [c_void_p, c_int, c_void_p, c_uint], "Open the fan port (UTF-16 name and format, e.g. \"8N1\") and start the fan output every interval ms."),
     # Network services

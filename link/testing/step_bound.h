@@ -55,6 +55,10 @@ struct StepBound {
   double fadeMs = kDefaultFadeMs;
   double frameMs = kLongestFadeStepMs;
   FrameOutputs live{};  // per output: the largest step live telemetry makes
+  // How far each output goes over the whole transition, when the frames
+  // show only part of it (a transition stopped on the way); measured from
+  // the frames when not given.
+  std::optional<FrameOutputs> travel;
 };
 
 // The outputs of a 36-byte controller frame (FC FC, six little-endian
@@ -124,7 +128,7 @@ inline FrameOutputs travel(std::span<const FrameOutputs> frames) {
 
 // The step each output may take between two of these frames.
 inline FrameOutputs allowedSteps(std::span<const FrameOutputs> frames, const StepBound& b) {
-  const FrameOutputs t = travel(frames);
+  const FrameOutputs t = b.travel ? *b.travel : travel(frames);
   FrameOutputs a{};
   for (std::size_t k = 0; k < kFrameOutputs; ++k)
     a[k] = std::max(t[k] * b.frameMs / b.fadeMs, b.live[k]) + kStepResolution[k];
@@ -144,7 +148,7 @@ inline std::string stepBoundViolation(std::span<const FrameOutputs> frames, cons
         return text;
       }
   const FrameOutputs allowed = allowedSteps(frames, b);
-  const FrameOutputs t = travel(frames);
+  const FrameOutputs t = b.travel ? *b.travel : travel(frames);
   for (std::size_t i = 1; i < frames.size(); ++i)
     for (std::size_t k = 0; k < kFrameOutputs; ++k) {
       const double step = std::fabs(frames[i][k] - frames[i - 1][k]);

@@ -233,9 +233,6 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   plan.limitMin = limit->min;
   plan.limitMax = limit->max;
   if (const std::string why = checkPlan(plan); !why.empty()) return usageError("device test: " + why);
-  if (plan.amplitude > plan.limitMax || -plan.amplitude < plan.limitMin)
-    std::printf("warning: amplitude %g goes past the rig limits %g..%g of axis %d; the sine is cut there\n",
-                plan.amplitude, plan.limitMin, plan.limitMax, plan.axis);
 
   LinkRunner link(lib);
   const std::string port = o.link.empty() ? "auto" : o.link;

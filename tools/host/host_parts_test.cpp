@@ -3,6 +3,7 @@
 // recorder's pairing of the two snapshot histories, and the plot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/testing/step_bound.h"
 #include "tools/host/device_test.h"
 #include "tools/host/library.h"
 #include "tools/host/plot.h"
@@ -33,6 +35,7 @@ struct Fake {
   // The send that stalls (a loaded machine, a paused process), and for how long.
   std::size_t stallAtFrame = 0;
   std::chrono::milliseconds stall{0};
+  std::array<std::uint8_t, 36> lastQueued{};  // getLastQueuedFrame's answer
   // Snapshot batches the next getter calls return.
   std::deque<std::vector<double>> calcBatches, accelBatches;
 } fake;
@@ -45,6 +48,7 @@ void fakeGameData(double** d, int* n) {
   *n = 43;
 }
 double fakeTick() { return fake.tickMs; }
+void fakeLastQueued(unsigned char* f) { std::memcpy(f, fake.lastQueued.data(), 36); }
 int fakeSend(const unsigned char* d, int n) {
   std::size_t frames;
   {
@@ -95,6 +99,7 @@ void useFakes(Library& lib) {
   lib.getGameName = fakeGameName;
   lib.getGameData = fakeGameData;
   lib.getMotionDataTimeFrame = fakeTick;
+  lib.getLastQueuedFrame = fakeLastQueued;
   lib.sendMessagemmf = fakeSend;
   lib.GetCalculationSnapshots = fakeCalc;
   lib.GetAccelerationSnapshots = fakeAccel;
@@ -199,6 +204,88 @@ TEST(DeviceTest, PlansOutsideWhatARigTakesAreRefused) {
   EXPECT_NE(with([](auto& p) { p.hz = 30; }), "");
   EXPECT_NE(with([](auto& p) { p.seconds = 1.5; }), "");
   EXPECT_NE(with([](auto& p) { p.limitMin = 2; }), "");
+  EXPECT_NE(with([](auto& p) { p.limitMax = 1e39; }), "");
+  // An amplitude past either limit would cut the sine into a square wave
+  // against the end stops: refused, with the limits named.
+  const struct {
+    double amplitude, min, max;
+  } past[] = {{999, -30, 30}, {1.5, -1, 2}, {2.5, -3, 2}, {1e39, -3e38, 3e38}};
+  for (const auto& c : past) {
+    const std::string why = with([&](auto& p) {
+      p.amplitude = c.amplitude;
+      p.limitMin = c.min;
+      p.limitMax = c.max;
+    });
+    EXPECT_NE(why, "") << c.amplitude;
+    if (c.amplitude < 1e30) EXPECT_NE(why.find("exceeds the rig limits of axis 1"), std::string::npos) << why;
+  }
+  EXPECT_EQ(checkPlan(DeviceTestPlan{2, 30, 1, 4, -30, 30}), "") << "the limit itself is the largest amplitude";
+  EXPECT_NE(checkPlan(DeviceTestPlan{2, 999, 1, 4, -30, 30}).find("amplitude 999 exceeds the rig limits of axis 2 (-30 to 30)"),
+            std::string::npos);
+}
+
+// The frames a fake link received, as the step bound reads them.
+std::vector<link::testing::FrameOutputs> sentOutputs() {
+  std::lock_guard<std::mutex> l(sentMutex);
+  std::vector<link::testing::FrameOutputs> out;
+  for (const auto& f : fake.sent) out.push_back(link::testing::frameOutputs(f.data()));
+  return out;
+}
+
+// The rig holds the game's pose (surge, pitch, belt and wind up) when the
+// test starts: every output glides to rest over the fade time before the
+// sine starts from 0, and the step bound holds on every frame.
+TEST(DeviceTest, StartsWithAGlideFromTheRigsLastFrameToRest) {
+  fake = Fake{};
+  FrameOutputs pose{0, 18.56, 0, 0, 0, -6, 255, 255};
+  fake.lastQueued = outputsFrame(pose);
+  Library lib;
+  useFakes(lib);
+  DeviceTestPlan plan{0, 5, 1, 2.2, -40, 40};
+  std::vector<double> reported;
+  DeviceTest test(lib, plan);
+  test.run([&](double, double v) { reported.push_back(v); });
+  const auto frames = sentOutputs();
+  ASSERT_GT(frames.size(), 2000u) << "4 s of glide, 2.2 s of sine";
+  const link::testing::FrameOutputs first = frames.front();
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(first[k], pose[k], 1.0) << "starts from the pose, output " << k;
+  // Rest before the sine: the frame where every output is 0 comes before
+  // sway moves at all.
+  std::size_t rest = 0;
+  while (rest < frames.size() && frames[rest] != link::testing::FrameOutputs{}) ++rest;
+  ASSERT_LT(rest, frames.size());
+  for (std::size_t i = 0; i < rest; ++i) ASSERT_EQ(frames[i][0], 0.0) << "sway waits for rest, frame " << i;
+  for (std::size_t i = rest; i < frames.size(); ++i)
+    for (std::size_t k = 1; k < 8; ++k) ASSERT_EQ(frames[i][k], 0.0) << "frame " << i << " output " << k;
+  // The glide over the engine's fade time (at most 10 ms of it a frame),
+  // and on sway the sine's own slope over a frame up to 20 ms late.
+  link::testing::StepBound bound{kDeviceTestRestSeconds * 1000, 10, {}};
+  bound.live[0] = plan.amplitude * (6.2832 * plan.hz + 1) * 0.02;
+  EXPECT_EQ(link::testing::stepBoundViolation(frames, bound), "");
+  // What the host prints is what was sent: within the limits, never above
+  // the amplitude.
+  ASSERT_FALSE(reported.empty());
+  for (double v : reported) EXPECT_LE(std::fabs(v), plan.amplitude);
+}
+
+TEST(DeviceTest, AStopDuringTheGlideToRestLeavesTheRigWhereItIs) {
+  fake = Fake{};
+  fake.lastQueued = outputsFrame({10, 0, 0, 0, 0, 0, 100, 0});
+  Library lib;
+  useFakes(lib);
+  DeviceTest test(lib, {1, 1, 1, 10, -5, 5});
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    test.stop();
+  });
+  test.run();
+  stopper.join();
+  const auto frames = sentOutputs();
+  ASSERT_GT(frames.size(), 50u);
+  EXPECT_GT(frames.back()[0], 5.0) << "no jump to 0 after the stop";
+  link::testing::StepBound bound{4000, 10, {}};
+  bound.travel = link::testing::FrameOutputs{10, 0, 0, 0, 0, 0, 100, 0};  // the glide planned
+  EXPECT_EQ(link::testing::stepBoundViolation(frames, bound), "");
 }
 
 TEST(DeviceTest, StopFromAnotherThreadFadesOutAndEndsOnZero) {

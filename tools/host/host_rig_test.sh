@@ -2,13 +2,14 @@
 # The device test from the host against rigsim on a pty, natively or under
 # Wine (the host and the library in Wine, rigsim and the modem-line shim on
 # the host as the simulated hardware):
-#   host_rig_test.sh native|wine BINDIR SOURCEDIR SHIM PORTDIR RIGSIM
+#   host_rig_test.sh native|wine BINDIR SOURCEDIR SHIM PORTDIR RIGSIM STEP_CHECK
 # For each case the controller frames must arrive with good check values,
-# only the tested axis may move, its peak must be the amplitude (or the rig
-# limit), and the test must begin and end at 0.
+# only the tested axis may move, its peak must be the amplitude, the test
+# must begin and end at 0, and every frame must keep the step bound
+# (step_check: the sine's own slope on its axis, nothing on the others).
 # rigsim is started here and ended by its pid, also when a check fails.
 set -uo pipefail
-mode=$1 bin=$2 src=$3 shim=$4 portdir=$5 rigsim=$6
+mode=$1 bin=$2 src=$3 shim=$4 portdir=$5 rigsim=$6 stepcheck=$7
 work=$(mktemp -d "${TMPDIR:-/tmp}/vr_host_rig.XXXXXX")
 cd "$work"
 failures=0 passes=0
@@ -84,11 +85,28 @@ while read -r axis amp hz secs link peak; do
     }' case.log)
   check "$name: frames arrive, only axis $axis moves, peak $peak, from 0 to 0" \
     $([[ $verdict == good* ]]; echo $?) "$verdict"
+  # The sine's largest step: its slope and the 1 s fade's, over a frame
+  # that may come up to 20 ms late (the test catches up from there).
+  names=(sway surge heave yaw roll pitch)
+  live=$(awk -v a="$amp" -v f="$hz" 'BEGIN { printf "%.6f", a * (6.2832 * f + 1) * 0.02 }')
+  steps=$("$stepcheck" --live "${names[$axis]}=$live" <case.log)
+  check "$name: every frame keeps the step bound" $?  "$steps"
 done <<'CASES'
 0 10 2 3 COM7 10
-2 50 1 3 COM7 30
+2 30 1 3 COM7 30
 4 8 2 3 auto 8
 CASES
+
+# An amplitude past the axis's rig limit is refused before anything moves:
+# status 2 and the limit named (rig6dof.profile: heave +-30).
+for amp in 999 1e39; do
+  before=$(grep -c '' rigsim.log)
+  host --profile rig.profile --link COM7 --test-axis 2 --amplitude "$amp" --hz 1 --seconds 3 >out.txt 2>err.txt </dev/null
+  rc=$?
+  check "amplitude $amp on heave (+-30): status 2, the limit named, no frame sent" \
+    $([ $rc -eq 2 ] && grep -Eq "amplitude .*(exceeds the rig limits of axis 2 \(-30 to 30\)|at most 3.4e38)" err.txt &&
+      ! tail -n +"$((before + 1))" rigsim.log | grep -q ' FC '; echo $?) "rc $rc: $(grep -v 'log file' err.txt)"
+done
 
 # A game through the link: the engine's own frames of the scripted flight
 # reach the controller, sealed, within the rig limits of the profile.
@@ -119,6 +137,13 @@ verdict=$(awk '$3 == "FC" { n++; for (k = 0; k < 6; k++) { v = $(5 + 2 * k) + 0;
     if (m[1] == 0 && m[2] == 0 && m[5] == 0) { print "the rig never moved"; exit }
     print "good" }' case.log)
 check "flight over the link: frames move the rig within its limits" $([ "$verdict" = good ]; echo $?) "$verdict"
+# The fade-in from rest and the flight itself: within the step bound. The
+# live steps are what the profile's filters make of the flight (heave's
+# high pass answers the first telemetry with a spike, which the fade-in
+# scales down to about 0.16 a frame), far below any jump a rider feels.
+steps=$("$stepcheck" --steps --live 'sway=0.05,surge=0.1,heave=0.25,yaw=0.05,roll=0.05,pitch=0.1,belt=2,wind=2' <case.log)
+check "flight over the link: every frame keeps the step bound" $? "$steps"
+echo "flight over the link: $steps"
 
 # Refusals before anything moves.
 printf 'ready 1\nrig 0 -1 1\n' >sway-only.profile

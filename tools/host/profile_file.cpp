@@ -98,6 +98,15 @@ const char* kKeywordList = "ready, filter, active, input, rig, belt, pose";
 
 }  // namespace
 
+std::string rigLimitProblem(double min, double max) {
+  if (!std::isfinite(min) || !std::isfinite(max)) return "a rig limit must be a finite number";
+  constexpr double kLargest = 3.4e38;
+  if (std::fabs(min) > kLargest || std::fabs(max) > kLargest)
+    return "a rig limit must be within -3.4e38 to 3.4e38 (the frame carries single precision)";
+  if (min > max) return "the minimum must not be above the maximum";
+  return "";
+}
+
 std::optional<LimitSetting> ProfileSettings::rigLimit(int axis) const {
   std::optional<LimitSetting> found;
   for (const LimitSetting& r : rig)
@@ -164,6 +173,8 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
       if (p.ok) l.max = p.number(w[3], "maximum");
       if (p.ok && l.min > l.max)
         p.fail("minimum " + std::string(w[2]) + " is above maximum " + std::string(w[3]));
+      if (p.ok && !input)
+        if (const std::string why = rigLimitProblem(l.min, l.max); !why.empty()) p.fail(why);
       l.line = lineNo;
       if (p.ok) (input ? s.input : s.rig).push_back(l);
     } else if (key == "belt") {

@@ -83,6 +83,11 @@ struct ProfileErrors {
 
 // Parses the text of a profile file; `fileName` prefixes every error.
 ProfileSettings parseProfile(std::string_view text, const std::string& fileName, ProfileErrors& errors);
+// Why (min, max) cannot be a rig limit, "" when it can: the engine refuses
+// a NaN, an infinity, a bound past 3.4e38 (the frame's single precision)
+// and crossed bounds, and keeps the axis's old limit, so the host refuses
+// them before they reach it (profile lines, the dashboard's rig limits).
+std::string rigLimitProblem(double min, double max);
 // Reads and parses a file; a file that cannot be read is one error "FILE: reason".
 ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors);
 

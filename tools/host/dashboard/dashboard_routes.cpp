@@ -141,6 +141,8 @@ Routes Dashboard::Impl::routes() {
       const double hi = f.number("max");
       if (!f.error.empty()) return bad(f.error);
       if (lo > hi) return bad("\"min\" must not exceed \"max\"");
+      if (!input)
+        if (const std::string why = host::rigLimitProblem(lo, hi); !why.empty()) return bad(why);
       if (input) {
         lib.SetInputDofLimitValue(static_cast<unsigned>(axis), lo, hi);
         model.input[axis] = {lo, hi};
@@ -218,6 +220,10 @@ Routes Dashboard::Impl::routes() {
     plan.stopFadeSeconds = kDeviceTestStopFade;
     plan.limitMin = model.rig[plan.axis].min;
     plan.limitMax = model.rig[plan.axis].max;
+    // A plan the rig cannot take (an amplitude past the axis's limits) is a
+    // bad request; an axis without limits or a running test is a conflict.
+    if (plan.limitMin < plan.limitMax)
+      if (const std::string why = host::checkPlan(plan); !why.empty()) return bad(why);
     if (!sampler.pageConnected(page)) return busy("the page's live stream is not open, so nothing could stop the test");
     // The start counts as the page's first heartbeat.
     const auto since = std::chrono::steady_clock::now();
