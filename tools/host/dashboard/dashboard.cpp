@@ -147,17 +147,16 @@ std::string Dashboard::Impl::frame() {
   }
   f["cues"] = cues;
 
+  // The engine's frame, or during a device test the test's own (the last
+  // frame queued: it glides every axis to rest before the sine starts).
   double axes[kRigAxes] = {};
-  if (testing) {
-    axes[test.plan().axis] = test.value();
-  } else {
-    unsigned char out[36] = {};
-    lib.getOutputData(out);
-    for (int k = 0; k < kRigAxes; ++k) {
-      float v = 0;
-      std::memcpy(&v, out + 2 + 4 * k, sizeof v);  // little-endian floats, as sent
-      axes[k] = v;
-    }
+  unsigned char out[36] = {};
+  if (testing && lib.getLastQueuedFrame != nullptr) lib.getLastQueuedFrame(out);
+  else lib.getOutputData(out);
+  for (int k = 0; k < kRigAxes; ++k) {
+    float v = 0;
+    std::memcpy(&v, out + 2 + 4 * k, sizeof v);  // little-endian floats, as sent
+    axes[k] = v;
   }
   f["axes"] = doubles(axes, kRigAxes);
   const host::DeviceTestPlan& plan = test.plan();

@@ -27,7 +27,7 @@ if missing:
     print("SKIPPED: the browser test needs %s (./x test installs them)" % ", ".join(missing), file=sys.stderr)
     sys.exit(77)
 
-from harness import Rig, example_profile, stop_process  # noqa: E402
+from harness import Rig, example_profile, step_check, stop_process  # noqa: E402
 
 OUT = os.environ.get("VR_TEST_OUT", tempfile.gettempdir())
 
@@ -218,8 +218,12 @@ class DashboardInBrowser(unittest.TestCase):
         d.find_element(By.ID, "dt-start").click()
         started = time.monotonic()
         self.wait("test running", lambda: self.text("#dt-state").startswith("running"), 5)
-        time.sleep(2)
-        moving = self.axis_frames(started + 0.3)
+        # Every output first glides from the flight's pose to rest (over the
+        # 4 s fade time), then the sine runs on heave alone.
+        self.wait("rest before the sine", lambda: any(v == [0.0] * 6 for v in self.axis_frames(started)), 15)
+        rested = next(t for t, v in self.rig.fc_frames(started) if v == [0.0] * 6)
+        self.wait("two seconds of sine", lambda: len(self.axis_frames(rested)) >= 700, 10)
+        moving = self.axis_frames(rested)
         self.assertGreater(len(moving), 50)
         for v in moving:
             self.assertEqual([v[k] for k in (0, 1, 3, 4, 5)], [0.0] * 5, v)
@@ -252,6 +256,11 @@ class DashboardInBrowser(unittest.TestCase):
         closed = time.monotonic()
         d.switch_to.window(other)
         self.assert_rests(closed)
+        # Both tests, their glide to rest and their stops keep the step
+        # bound: on heave the sine's slope and its 0.5 s stop fade over a
+        # frame up to 20 ms late.
+        holds, printed = step_check(self.rig.fc_lines(started), {"heave": 6 * (6.2832 * 2 + 2) * 0.02})
+        self.assertTrue(holds, printed)
 
         # The controller goes away: the link is an alarm, in colour and word,
         # and the status word is not green beside it.

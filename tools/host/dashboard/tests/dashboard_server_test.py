@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import PROFILE, Heartbeat, Rig
+from harness import PROFILE, Heartbeat, Rig, step_check
 
 # Every state-changing endpoint with a body it would accept.
 ACTIONS = {
@@ -236,12 +236,29 @@ class DashboardDeviceTest(unittest.TestCase):
             self.addCleanup(beat.stop)
             other = rig.open_stream("another-tab")
             self.addCleanup(other.close)
+            # Past the axis's rig limit (+-10 in the harness's profile): a bad request.
+            status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 12, "hz": 2, "page": "starter"})
+            self.assertEqual(status, 400, reply)
+            self.assertIn("exceeds the rig limits of axis 2 (-10 to 10)", reply["error"])
+            self.assertFalse(rig.frames(0.3)[-1]["test"]["running"])
+            started = time.monotonic()
             status, reply = rig.post("device-test/start", {"axis": 2, "amplitude": 6, "hz": 2, "page": "starter"})
             self.assertEqual(status, 200, reply)
-            started = time.monotonic()
-            time.sleep(2.0)
-            moving = [v for t, v in rig.fc_frames(started + 0.3)]
-            self.assertGreater(len(moving), 50, "frames in 1.7 s")
+            # First every output glides from the flight's pose to rest, then
+            # the sine runs on heave alone.
+            def resting():
+                frames = rig.fc_frames(started)
+                return next((i for i, (t, v) in enumerate(frames) if v == [0.0] * 6), None)
+            deadline = time.monotonic() + 15
+            while resting() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            rest = resting()
+            self.assertIsNotNone(rest, "the rig reached rest before the sine")
+            rested_at = rig.fc_frames(started)[rest][0]
+            while len(rig.fc_frames(rested_at)) < 600 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            moving = [v for t, v in rig.fc_frames(rested_at)]
+            self.assertGreater(len(moving), 500, "frames of the sine")
             for v in moving:
                 self.assertEqual([v[k] for k in (0, 1, 3, 4, 5)], [0.0] * 5, v)
             peak = max(abs(v[2]) for v in moving)
@@ -260,6 +277,11 @@ class DashboardDeviceTest(unittest.TestCase):
             self.assertTrue(after and after[-1][1] == [0.0] * 6, after[-1:] or "no frame after the drop")
             f = rig.frames(0.3)
             self.assertFalse(f[-1]["test"]["running"])
+            # Every frame from the glide to rest through the stop keeps the
+            # step bound: the glide over the fade time, on heave the sine's
+            # slope and its 0.5 s stop fade over a frame up to 20 ms late.
+            holds, printed = step_check(rig.fc_lines(started), {"heave": 6 * (6.2832 * 2 + 2) * 0.02})
+            self.assertTrue(holds, printed)
 
     def start_test(self, rig, page):
         stream = rig.open_stream(page)
@@ -271,7 +293,8 @@ class DashboardDeviceTest(unittest.TestCase):
         return beat
 
     def assert_moving(self, rig, seconds=0.5):
-        deadline = time.monotonic() + 5
+        # The test first glides the flight's pose to rest (4 s).
+        deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if any(v[2] != 0 for _, v in rig.fc_frames(time.monotonic() - seconds)):
                 return

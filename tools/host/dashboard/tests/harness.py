@@ -17,6 +17,27 @@ import threading
 import time
 
 BIN = os.environ["VR_BIN"]               # build/<preset>/bin
+# The step bound over rigsim's log (link/testing/step_check.cpp).
+STEP_CHECK = os.environ.get("VR_STEP_CHECK", os.path.join(BIN, "step_check"))
+FRAME_OUTPUTS = ("sway", "surge", "heave", "yaw", "roll", "pitch", "belt", "wind")
+
+
+def step_check(lines, live=None):
+    """The step bound (link/testing/step_bound.h) over rigsim's frame lines:
+    (holds, what step_check printed: the largest steps, and the first step
+    that breaks the bound). `live`: the live step of named outputs."""
+    args = [STEP_CHECK, "--steps"]
+    if live:
+        args += ["--live", ",".join("%s=%.6f" % kv for kv in sorted(live.items()))]
+    r = subprocess.run(args, input="\n".join(lines) + "\n", capture_output=True, text=True)
+    return r.returncode == 0, r.stdout.strip()
+
+
+def largest_steps(printed):
+    """{output: step} from step_check's "largest steps: sway S ..." line."""
+    m = re.search(r"largest steps: (.*)", printed)
+    words = m.group(1).split() if m else []
+    return {words[i]: float(words[i + 1]) for i in range(0, len(words) - 1, 2)}
 SHIM = os.environ.get("VR_MODEM_SHIM", "")  # pty modem-line shim for the link
 SRC = os.environ.get("VR_SOURCE_DIR", "")
 
@@ -271,6 +292,14 @@ class Rig:
         raise RuntimeError("no VmRSS")
 
     # ---- what rigsim received ----
+
+    def fc_lines(self, since=0.0):
+        """rigsim's log lines of the controller frames since `since`."""
+        return [line for t, line in self.rigsim.snapshot() if t >= since and " FC sway " in line]
+
+    def game(self):
+        """gamesim's process (SIGSTOP and SIGCONT pause the game)."""
+        return self.procs[1 if self.link else 0]
 
     def fc_frames(self, since=0.0):
         """(time, [sway, surge, heave, yaw, roll, pitch]) of each controller frame."""
