@@ -24,7 +24,8 @@ namespace vr::host {
   X(sendMessagemmf) X(autoMessagemmf) X(readMessagemmf) X(newMessagemmf) X(isConnected)        \
   X(startMMFtoSerial_Thread) X(stopMMFtoSerial_Thread) X(pauseInterface) X(resumeInterface)    \
   X(isInterfaceRunning) X(enableAutoconnect) X(disableAutoconnect) X(setStandartPort)          \
-  X(getOutputTimeFrame) X(getLastQueuedFrame) X(setUDPport) X(startUPDListenThread) X(setMulticastAddr)              \
+  X(getOutputTimeFrame) X(getLastQueuedFrame) X(setUDPport) X(startUPDListenThread)           \
+  X(setMulticastAddr)                                                                          \
   X(startUPDMulticastSenderThread) X(setcheckFilterstring) X(setActiveAxis) X(setBelt_Mix)     \
   X(getactiveProfil) X(getProfilAirTransitionStatus) X(getProfilGrdTransitionStatus)           \
   X(getMotionCueData) X(getTransitionStatus) X(SetInputDofLimitValue) X(SetRigDofLimitValue)   \
