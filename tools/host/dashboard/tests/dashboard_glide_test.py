@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PROFILE, Rig, largest_steps, step_check  # noqa: E402
+from harness import PROFILE, Heartbeat, Rig, largest_steps, step_check  # noqa: E402
 
 # The harness's profile, plus the belt (from surge) and the wind (from the
 # speed), so every output of the frame takes part, and a slow sine on surge
@@ -116,6 +116,8 @@ class Transitions(unittest.TestCase):
         amplitude, hz = 3.0, 1.0
         page = self.rig.open_stream("glide-page")
         self.addCleanup(page.close)
+        beat = Heartbeat(self.rig, "glide-page")
+        self.addCleanup(beat.stop)
 
         def change():
             started = time.monotonic()
