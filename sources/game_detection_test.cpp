@@ -452,7 +452,7 @@ TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
   const char* expected[kGameIdSlots] = {
       "Xplane", "DCS", "MSFS2020", "AssettoCorsa/Comp.", "RaceRoom", "DirtRally2",
       "Condor2", "F1-2023-24", "NoLimits2", "PCAR2/Automobilista2", "iRacing", "WRC23",
-      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza", nullptr,
+      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza", "GT7",
       "LMU", "IL-2", "RBR"};
   GameSourceSet set{CountingClock::clock()};
   int rows = 0;

@@ -12,6 +12,7 @@
 #include "sources/dirt_rally2_reader.h"
 #include "sources/f1_reader.h"
 #include "sources/forza_reader.h"
+#include "sources/gran_turismo_reader.h"
 #include "sources/il2_reader.h"
 #include "sources/iracing_reader.h"
 #include "sources/lfs_reader.h"
@@ -68,6 +69,9 @@ constexpr GameInfo kGames[] = {
     {kLmu, "LMU", {"Le Mans Ultimate.exe"}, 0, {kLmuName}, &makeReader<LmuReader>},
     {kIl2, "IL-2", {"Il-2.exe"}, kIl2Port, {}, &makeReader<Il2Reader>},
     {kRbr, "RBR", {"RichardBurnsRally_SSE.exe"}, kRbrPort, {}, &makeReader<RbrReader>},
+    // The console has no process here: probed only while the host has set
+    // its address.
+    {kGt7, "GT7", {}, kGt7ReceivePort, {}, &makeReader<GranTurismoReader>},
 };
 static_assert(std::size(kGames) == kGameCount, "kGameCount is the number of rows");
 

@@ -37,7 +37,7 @@ enum GameId : int {
   kAssettoCorsaEvo = 16,
   kTruckSim = 17,
   kForza = 18,
-  // 19 is Gran Turismo 7's.
+  kGt7 = 19,
   kLmu = 20,
   kIl2 = 21,
   kRbr = 22,
@@ -49,7 +49,7 @@ enum GameId : int {
 // to a game not yet in the table) is never detected and names no game.
 inline constexpr int kGameIdSlots = kGameIdEnd;
 // The number of rows.
-inline constexpr int kGameCount = 22;
+inline constexpr int kGameCount = 23;
 inline constexpr int kGameNameCapacity = 21;  // "PCAR2/Automobilista2" and NUL
 
 // Up to six names, unused places null; iterates over the names given.

@@ -83,17 +83,30 @@ void UdpReceiver::takeInterfaces() {
   }
 }
 
+bool UdpReceiver::accepted() const {
+  return senderAccepted(senderAddress, nets_, netCount_) && (onlyFrom == 0 || senderAddress == onlyFrom);
+}
+
+bool UdpReceiver::sendByte(std::uint32_t address, std::uint16_t port, std::uint8_t byte) {
+  return socket != platform::kInvalidSocket && platform::sendDatagram(socket, address, port, &byte, 1) == 1;
+}
+
 void UdpReceiver::refuse(int port) {
   ++rejected_;
   if (refusalLogged_) return;
   refusalLogged_ = true;
+  if (senderAccepted(senderAddress, nets_, netCount_)) {
+    log_.error("Datagrams to port " + std::to_string(port) + " from " + dotted(senderAddress) +
+               " refused: only " + dotted(onlyFrom) + ", the address set for this game, is read.");
+    return;
+  }
   log_.error("Datagrams to port " + std::to_string(port) + " from " + dotted(senderAddress) +
              " refused: telemetry is taken only from this computer or from a computer on the "
              "subnet of one of its network interfaces, and that sender is on neither. Run the "
              "game on this computer or on one in the same subnet.");
 }
 
-int UdpReceiver::probe(int port) {
+int UdpReceiver::probe(int port, const Greeting* greeting) {
   lastResult = platform::socketLibraryStart();
   if (lastResult != 0) {
     std::printf("WSAStartup failed with error: %d\n", lastResult);
@@ -121,6 +134,8 @@ int UdpReceiver::probe(int port) {
     platform::socketLibraryRelease();
     return dataSeen;
   }
+  if (greeting)
+    platform::sendDatagram(socket, greeting->address, greeting->port, &greeting->byte, 1);
   // Only whether an accepted sender sends matters here; the content is not
   // looked at. Refused datagrams are taken and the wait goes on for the rest
   // of the 20 ms, a bounded number of times.
@@ -150,7 +165,7 @@ int UdpReceiver::probe(int port) {
       takeInterfaces();  // allocates; detection only, and only for a remote sender
       interfacesTaken = true;
     }
-    if (senderAccepted(senderAddress, nets_, netCount_)) {
+    if (accepted()) {
       dataSeen = 1;
       break;
     }
@@ -185,7 +200,7 @@ int UdpReceiver::receive() {
     const int n = platform::receiveDatagram(socket, buffer, kReceiveBufferSize, &senderAddress,
                                             &senderPort);
     if (n <= 0) return 0;
-    if (senderAccepted(senderAddress, nets_, netCount_)) return n;
+    if (accepted()) return n;
     refuse(port_);
   }
   return 0;

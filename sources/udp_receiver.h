@@ -25,6 +25,10 @@
 // found, connected, dropped as stale and found again, for ever). The first
 // refused sender is logged once per receiver, with the reason, so the user
 // learns what to change; later refusals only count.
+//
+// A receiver may also be tied to one sender (`onlyFrom`, Gran Turismo 7's
+// console at the address the host set): datagrams from any other address
+// are refused the same way, by probe() and receive().
 #include <cstddef>
 #include <cstdint>
 
@@ -53,8 +57,20 @@ class UdpReceiver {
   UdpReceiver(const UdpReceiver&) = delete;
   UdpReceiver& operator=(const UdpReceiver&) = delete;
 
+  // A datagram probe() sends once its socket is bound, before it waits: a
+  // peer that streams only after it was asked (GT7's heartbeat) answers to
+  // the bound port.
+  struct Greeting {
+    std::uint32_t address = 0;  // host byte order
+    std::uint16_t port = 0;
+    std::uint8_t byte = 0;
+  };
+
   bool open(int port);
-  int probe(int port);
+  int probe(int port, const Greeting* greeting = nullptr);
+  // One byte to a peer from the open socket; false when none is open or the
+  // send failed. The reader's thread, at most a few times a second.
+  bool sendByte(std::uint32_t address, std::uint16_t port, std::uint8_t byte);
   int close();
 
   // One datagram from an accepted sender, up to kReceiveBufferSize bytes,
@@ -73,8 +89,12 @@ class UdpReceiver {
   platform::SocketHandle socket = platform::kInvalidSocket;
   std::uint32_t senderAddress = 0;  // last sender, host byte order
   std::uint16_t senderPort = 0;
+  // The one sender taken (host byte order), or 0 for any sender the rule
+  // accepts. Set by the owner's thread before probe() and open().
+  std::uint32_t onlyFrom = 0;
 
  private:
+  bool accepted() const;
   void takeInterfaces();
   // Counts a refused datagram from senderAddress and logs the first.
   void refuse(int port);
