@@ -183,6 +183,21 @@ class DashboardInBrowser(unittest.TestCase):
         field.send_keys(original + Keys.ENTER)  # a chain again, so the rig output runs
         self.wait("installed again", lambda: result.text.startswith("valid"))
 
+        # The channels are named with their units; the profile's pose
+        # factors are shown and edited (the example sets yaw, roll and
+        # pitch to -1).
+        options = [o.text for o in d.find_elements(By.CSS_SELECTOR, "#input-pick option")]
+        self.assertIn("11 vertica_accel_g (m/s^2)", options)
+        self.assertIn("17 roll_speed (deg/s)", options)
+        def factor(axis):
+            return d.find_element(By.CSS_SELECTOR, '#axes tr[data-axis="%d"] input.pose-factor' % axis)
+        self.assertEqual([float(factor(a).get_attribute("value")) for a in range(6)], [1, 1, 1, -1, -1, -1])
+        for value in (2, 1):
+            f = factor(0)
+            f.clear()
+            f.send_keys(str(value) + Keys.TAB)
+            self.wait("pose factor %d taken" % value, lambda: self.rig.state()["profile"]["pose"][0] == value)
+
         # Load takes a profile file through the host's strict parser: a bad
         # line is shown as FILE:LINE and nothing changes; a good file applies.
         bad = os.path.join(self.rig.dir, "bad.profile")
