@@ -203,6 +203,7 @@ function drawRig(f) {
   // +roll right side down, +pitch nose up): each axis as a fraction of its
   // rig limit, turned by the sign of its pose factor.
   const pose = (state.profile && state.profile.pose) || [1, 1, 1, 1, 1, 1];
+  if (window.rigView) window.rigView.update(f.axes, [0, 1, 2, 3, 4, 5].map((i) => rig[i] || [0, 0]), pose);
   const frac = (i) => { const [lo, hi] = rig[i] || [0, 0]; const s = Math.max(Math.abs(lo), Math.abs(hi)); return s ? Math.sign(pose[i]) * (f.axes[i] || 0) / s : 0; };
   const plate = (shift, lift, tilt) => {
     const a = tilt * 25 * Math.PI / 180, cx = shift * 15, cy = -18 - lift * 12;
@@ -406,6 +407,9 @@ function connect() {
   };
   let drawn = null;
   const draw = () => {
+    // The next frame is asked for first: a drawing that fails once must not
+    // leave the page frozen on an old frame.
+    requestAnimationFrame(draw);
     const f = state.last;
     if (f && f !== drawn) {
       drawn = f;
@@ -419,7 +423,6 @@ function connect() {
       cuesPlot.draw();
       axesPlot.draw();
     }
-    requestAnimationFrame(draw);
   };
   requestAnimationFrame(draw);
   let counted = 0;

@@ -61,7 +61,9 @@ class Browser:
         o.binary_location = CHROMIUM
         for arg in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--disable-dev-shm-usage", "--window-size=1440,1200", "--user-data-dir=" + self.profile):
+                    "--disable-dev-shm-usage", "--window-size=1440,1200",
+                    # WebGL for the 3D view on the CPU (no GPU here).
+                    "--enable-unsafe-swiftshader", "--user-data-dir=" + self.profile):
             o.add_argument(arg)
         if os.geteuid() == 0:
             o.add_argument("--no-sandbox")  # Chromium refuses to run its sandbox as root
@@ -246,6 +248,9 @@ class DashboardInBrowser(unittest.TestCase):
         self.assertGreater(peak, 3.0)
         self.assertLessEqual(peak, 6.0 + 1e-4)
         self.assertFalse(d.find_element(By.ID, "ready").is_selected(), "the test switched the motion system off")
+        # The 3D view moves with the axis: its pixels change from one look to
+        # the next while the test runs (and stand still at rest, below).
+        self.assertGreater(len(self.rig_view_pictures()), 1, "the 3D view does not move with heave")
         # A refusal (a second start while one runs: 409) stays on screen
         # while the frames keep redrawing the test's state.
         d.find_element(By.ID, "dt-start").click()
@@ -257,6 +262,7 @@ class DashboardInBrowser(unittest.TestCase):
         stopped = time.monotonic()
         self.wait("test stopped", lambda: self.text("#dt-state") == "stopped", 3)
         self.assert_rests(stopped)
+        self.assertEqual(len(self.rig_view_pictures()), 1, "the 3D view changes with the rig at rest")
 
         # ...and when its page closes.
         d.find_element(By.ID, "dt-start").click()
@@ -293,6 +299,17 @@ class DashboardInBrowser(unittest.TestCase):
                   and not (e.get("source") == "network" and any(p in e["message"] and c in e["message"]
                                                                  for p, c in expected))]
         self.assertEqual(errors, [])
+
+    def rig_view_pictures(self, looks=6):
+        """The distinct pictures of the 3D view's canvas over looks 120 ms apart."""
+        seen = set()
+        for _ in range(looks):
+            pic = self.d.execute_script("const c = document.querySelector('#rig3d canvas');"
+                                        "return c ? c.toDataURL() : null")
+            self.assertIsNotNone(pic, "no 3D view")
+            seen.add(pic)
+            time.sleep(0.12)
+        return seen
 
     def assert_rests(self, since):
         """Axis 2 comes to rest within 1 s and the last frame is all zeros."""
