@@ -1,8 +1,8 @@
 #include "base/error_log.h"
 
 #include <chrono>
-#include <iostream>
 
+#include "base/console.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 
@@ -29,7 +29,7 @@ std::string ErrorLog::logFolder() {
 ErrorLog::ErrorLog() {
   const std::string folder = logFolder();
   if (folder.empty()) {
-    std::cerr << "Failed to retrieve the Documents path" << std::endl;
+    consoleSay(ConsoleLevel::Error, "Failed to retrieve the Documents path\n");
     return;
   }
   open(folder);
@@ -43,7 +43,7 @@ void ErrorLog::open(const std::string& folder) {
   // writes exactly the bytes a Windows text-mode stream would.
   file_.open(folder + platform::pathSeparator() + "errorlog.txt",
              std::ios::out | std::ios::app | std::ios::binary);
-  if (!file_.is_open()) std::cerr << "Failed to open log file" << std::endl;
+  if (!file_.is_open()) consoleSay(ConsoleLevel::Error, "Failed to open log file\n");
 }
 
 std::string ErrorLog::formatLine(const char* level, const std::tm& local, const std::string& message) {
@@ -59,7 +59,7 @@ void ErrorLog::error(const std::string& message) { write("[ERROR]", message); }
 void ErrorLog::write(const char* level, const std::string& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!file_.is_open()) {
-    std::cerr << "Log failed: Unable to write to log file." << std::endl;
+    consoleSay(ConsoleLevel::Error, "Log failed: Unable to write to log file.\n");
     return;
   }
   file_ << formatLine(level, localNow(), message) << "\r\n";

@@ -1,10 +1,9 @@
 #include "link/controller_port.h"
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <thread>
 
+#include "base/console.h"
 #include "link/link_state.h"
 
 namespace vr::link {
@@ -40,13 +39,6 @@ void ControllerPort::purgeInput() {
   if (!port_.purgeInput()) throw CSerialException();
 }
 
-void linkPrint(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stdout, format, args);
-  va_end(args);
-  std::fflush(stdout);
-}
 
 namespace {
 
@@ -77,7 +69,7 @@ std::int32_t openLinkPort(LinkState& link, std::int32_t n) {
     openAndConfigure(link.port.device(), n);
     return 1;
   } catch (const CSerialException&) {
-    linkPrint("Serialexception when open port. , Error:%u\n", platform::serialLastError());
+    base::consoleSay(base::ConsoleLevel::Info, "Serialexception when open port. , Error:%u\n", platform::serialLastError());
     return 0;
   }
 }

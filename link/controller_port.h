@@ -74,14 +74,4 @@ std::int32_t openLinkPort(LinkState& link, std::int32_t n);
 // Clears portIdentified and closes the state's port if it is open. Always 1.
 std::int32_t closeLinkPort(LinkState& link);
 
-// Prints one line of the link's diagnostics to standard output and flushes
-// it. The texts are ASCII, written as the same bytes the wide-character
-// printing of the Windows runtime produces; one stream orientation keeps
-// glibc from dropping the narrow lines after a wide one.
-void linkPrint(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
 }  // namespace vr::link

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/console.h"
+
 
 namespace vr::link {
 namespace {
@@ -64,8 +66,7 @@ std::int32_t autoMessage(LinkState& link, const std::uint8_t* text) {
     length = lineEndLength(text, kHostMessageMax);
   }
   if (length == 0) {
-    std::fputs("no valid data", stdout);
-    std::fflush(stdout);
+    base::consoleSay(base::ConsoleLevel::Info, "no valid data");
     return 0;
   }
   return link.autoTxQueue.pushIfBelow(Message(text, text + length), kSendQueueLimit) ? 1 : 0;

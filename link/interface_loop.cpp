@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console.h"
 #include "base/stopwatch.h"
 #include "link/controller_port.h"
 #include "link/frame_codec.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::size_t kLinkBlockSize = 4096;
 
 void serialFailure(LinkState& link, const CSerialException& e) {
-  linkPrint(" Serial Exception Error: %u \n", e.errorCode());
+  base::consoleSay(base::ConsoleLevel::Info, " Serial Exception Error: %u \n", e.errorCode());
   closeLinkPort(link);
 }
 
@@ -110,7 +111,7 @@ void runLoop(LinkState& link) {
 bool openLinkBlock(platform::SharedMemory& block, const char* name) {
   if (!block.createOrOpen(name, kLinkBlockSize)) return false;
   if (!block.mapView(0, true)) {
-    linkPrint("Could not map view of file (%d).\n", block.lastError());
+    base::consoleSay(base::ConsoleLevel::Info, "Could not map view of file (%d).\n", block.lastError());
     block.close();
     return false;
   }

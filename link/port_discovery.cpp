@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/console.h"
 #include "base/stopwatch.h"
 #include "link/controller_port.h"
 #include "link/host_messages.h"
@@ -23,7 +24,7 @@ void writeIdentifyRequestTwice(ControllerPort& port) {
   port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
 }
 
-void printSerialException() { linkPrint("Serialexception , Error:%u\n", platform::serialLastError()); }
+void printSerialException() { base::consoleSay(base::ConsoleLevel::Info, "Serialexception , Error:%u\n", platform::serialLastError()); }
 
 enum class Probe { identified, wrongReply, scanOver };
 
@@ -82,7 +83,7 @@ bool checkUsbIdentity(const std::string& portName) {
         }
       }
     }
-    linkPrint("vid wrong \n\r");
+    base::consoleSay(base::ConsoleLevel::Info, "vid wrong \n\r");
     return false;
   });
   return found;
@@ -92,11 +93,11 @@ std::int32_t scanPorts(LinkState& link) {
   base::sleepFor(50ms);
   std::vector<std::uint32_t> ports;
   if (!enumeratePorts(ports)) {
-    linkPrint("CEnumerateSerial::UsingQueryDosDevice failed, Error:%u\n", platform::serialLastError());
+    base::consoleSay(base::ConsoleLevel::Info, "CEnumerateSerial::UsingQueryDosDevice failed, Error:%u\n", platform::serialLastError());
     return 0;
   }
   base::sleepFor(50ms);
-  for (std::uint32_t n : ports) linkPrint("COM%u ", n);
+  for (std::uint32_t n : ports) base::consoleSay(base::ConsoleLevel::Info, "COM%u ", n);
 
   for (std::uint32_t n : ports) {
     base::sleepFor(200ms);
@@ -136,12 +137,12 @@ std::int32_t connectStandardPort(LinkState& link) {
   base::sleepFor(5ms);
   const std::string name = comPortName(link.standardPortNumber.load());
   if (!checkUsbIdentity(name)) {
-    linkPrint("fail vid..");
+    base::consoleSay(base::ConsoleLevel::Info, "fail vid..");
     return 0;
   }
   if (openLinkPort(link, link.standardPortNumber.load())) {
     try {
-      linkPrint("opened..");
+      base::consoleSay(base::ConsoleLevel::Info, "opened..");
       base::sleepFor(15ms);
       link.port.purgeInput();
       writeIdentifyRequestTwice(link.port);
@@ -149,21 +150,21 @@ std::int32_t connectStandardPort(LinkState& link) {
       if (link.port.read(reply.data(), reply.size()) == reply.size()) {
         for (std::size_t i = 0; i < reply.size(); ++i) {
           if (reply[i] != kStandardPortReply[i]) {
-            linkPrint(".. wrong id");
+            base::consoleSay(base::ConsoleLevel::Info, ".. wrong id");
             closeLinkPort(link);
             return 0;
           }
         }
-        linkPrint("..id correct. \n");
+        base::consoleSay(base::ConsoleLevel::Info, "..id correct. \n");
         link.portIdentified.store(true);
         return 1;
       }
     } catch (const CSerialException&) {
-      linkPrint("Error port open..");
+      base::consoleSay(base::ConsoleLevel::Info, "Error port open..");
     }
   }
   closeLinkPort(link);
-  linkPrint("Serialexception when open port. , Error:%u\n", platform::serialLastError());
+  base::consoleSay(base::ConsoleLevel::Info, "Serialexception when open port. , Error:%u\n", platform::serialLastError());
   base::sleepFor(15ms);
   return 0;
 }

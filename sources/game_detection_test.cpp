@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "base/console.h"
 #include "platform/dynamic_library.h"
 #include "platform/named_event.h"
 #include "sources/assetto_corsa_reader.h"
@@ -125,6 +128,37 @@ TEST_F(Detection, NothingRunningRunsAllStepsWithAPauseBetweenEachTwo) {
   EXPECT_FALSE(set.connectGame());
   EXPECT_FALSE(set.readGameData());
   EXPECT_FALSE(set.resetGame());
+}
+
+// An idle engine probes NoLimits 2's server on every pass and is refused
+// every time: the refusal is said once per detection episode, and again
+// after the loop starts over (clearAllFlags) or a game was connected.
+std::vector<std::string> consoleTexts;
+void keepConsoleText(int, const char* text) { consoleTexts.emplace_back(text); }
+
+TEST_F(Detection, AProbesRepeatedFailureIsSaidOncePerEpisode) {
+  consoleTexts.clear();
+  base::setConsoleSink(keepConsoleText);
+  const auto refusals = [] {
+    int n = 0;
+    for (const std::string& t : consoleTexts) n += t.rfind("Error connecting to server: ", 0) == 0;
+    return n;
+  };
+  for (int pass = 0; pass < 4; ++pass) EXPECT_FALSE(set.detectGame());
+  EXPECT_EQ(refusals(), 1);
+  set.clearAllFlags();  // the loop starting again
+  for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(set.detectGame());
+  EXPECT_EQ(refusals(), 2);
+  {
+    World w;
+    w.process("X-Plane.exe").udp(4321);
+    ASSERT_TRUE(set.detectGame());
+    ASSERT_TRUE(set.connectGame());
+    ASSERT_TRUE(set.resetGame());
+  }
+  EXPECT_FALSE(set.detectGame());  // a new episode after the connection
+  base::setConsoleSink(nullptr);
+  EXPECT_EQ(refusals(), 3);
 }
 
 // The probe and preference order hosts rely on: the flight simulators,

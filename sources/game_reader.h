@@ -16,11 +16,16 @@
 //   close()  resetGame: releases whatever open() (or probe()) holds; safe to
 //            call with nothing held, and more than once.
 //   groundState  1 on the ground; selects the profile the cue tick uses.
+//   newDetectionEpisode()  detection starts looking again (the loop's
+//            start, a drop): a probe's failures may be said once more.
+//            What a probe says goes through probeNotes, so a failure it
+//            meets on every pass is said once per episode.
 //
 // A reader knows its game through its row of the game table (executable
 // names, port, block names); GameSourceSet makes one reader per row.
 #include <cstdint>
 
+#include "base/console.h"
 #include "base/game_data.h"
 #include "base/stopwatch.h"
 #include "sources/game_table.h"
@@ -38,12 +43,14 @@ class GameReader {
   virtual bool open() = 0;
   virtual bool read(base::GameData& data) = 0;
   virtual void close() = 0;
+  virtual void newDetectionEpisode() { probeNotes.reset(); }
 
   const GameInfo& game() const { return *game_; }
 
   base::Stopwatch stopwatch;         // interval between two accepted updates
   base::GameData* data = nullptr;    // set on every read call
   std::int32_t groundState = 0;      // 1 on the ground; selects the profile
+  base::SaidOnce probeNotes;
 
  private:
   const GameInfo* game_;

@@ -14,6 +14,11 @@ GameSourceSet::GameSourceSet(const base::Clock& clock) : clock_(&clock) {
 
 bool GameSourceSet::detectGame() {
   const GameInfo* rows = gameTable();
+  if (!episodeOpen_) {
+    for (auto& r : readers_)
+      if (r) r->newDetectionEpisode();
+    episodeOpen_ = true;
+  }
   for (int step = 0; step < kGameCount; ++step) {
     const int id = rows[step].id;
     if (reader(id).probe()) {
@@ -27,6 +32,7 @@ bool GameSourceSet::detectGame() {
 }
 
 void GameSourceSet::clearAllFlags() {
+  episodeOpen_ = false;
   for (auto& f : connected) f.store(0, std::memory_order_relaxed);
 }
 
@@ -49,7 +55,9 @@ int GameSourceSet::requestedProfile() const {
 
 bool GameSourceSet::connectGame() {
   const int id = getGameID();
-  return id != kNoGame && reader(id).open();
+  if (id == kNoGame || !reader(id).open()) return false;
+  episodeOpen_ = false;
+  return true;
 }
 
 bool GameSourceSet::readGameData() {
@@ -64,6 +72,7 @@ bool GameSourceSet::readGameData() {
 bool GameSourceSet::resetGame() {
   const int id = getGameID();
   if (id == kNoGame) return false;
+  episodeOpen_ = false;
   reader(id).close();
   connected[id].store(0, std::memory_order_relaxed);
   return true;

@@ -30,9 +30,11 @@ class GameSourceSet {
 
   // One pass over the table: each game's probe, a 10 ms pause after every
   // step that fails but the last; stops at the first game found. Every step
-  // run sets or clears its game's flag.
+  // run sets or clears its game's flag. The first pass after construction,
+  // clearAllFlags, a connection or a reset starts a detection episode:
+  // every reader hears newDetectionEpisode() first.
   bool detectGame();
-  // Opens the connected game's reader.
+  // Opens the connected game's reader; a reader opened ends the episode.
   bool connectGame();
   // The first connected game (table order) whose read takes new data.
   bool readGameData();
@@ -63,6 +65,7 @@ class GameSourceSet {
   bool isSet(int gameId) const { return connected[gameId].load(std::memory_order_relaxed) != 0; }
 
   const base::Clock* clock_;
+  bool episodeOpen_ = false;  // game-source thread only
   std::unique_ptr<GameReader> readers_[kGameIdSlots];  // null for an id without a row
 };
 

@@ -1,6 +1,6 @@
 #include "sources/nolimits2_reader.h"
 
-#include <cstdio>
+#include "base/console.h"
 
 namespace vr::sources {
 
@@ -30,30 +30,30 @@ void buildNl2Request(std::uint16_t type, std::uint32_t requestId,
 
 bool NoLimits2Reader::handshake(const char* ipv4) {
   if (platform::socketLibraryStart() != 0) {
-    std::perror("Error initializing Winsock");
+    probeNotes.systemError("Error initializing Winsock");
     return false;
   }
   platform::SocketHandle s = platform::tcpSocket();
   if (s == platform::kInvalidSocket) {
-    std::perror("Error creating socket");
+    probeNotes.systemError("Error creating socket");
     platform::socketLibraryRelease();
     return false;
   }
   if (!platform::connectTo(s, ipv4, static_cast<std::uint16_t>(game().port))) {
-    std::perror("Error connecting to server");
+    probeNotes.systemError("Error connecting to server");
     closeAndRelease(s);
     return false;
   }
   if (!platform::setNonBlocking(s)) {
-    std::perror("Error setting socket as non-blocking");
+    probeNotes.systemError("Error setting socket as non-blocking");
     closeAndRelease(s);
     return false;
   }
   std::uint8_t request[kNl2RequestSize];
   buildNl2Request(kNl2TypeHandshake, kNl2HandshakeId, request);
-  if (platform::sendBytes(s, request, sizeof request) < 0) std::perror("Error sending data");
+  if (platform::sendBytes(s, request, sizeof request) < 0) probeNotes.systemError("Error sending data");
   const int ready = platform::waitReadable(s, 0, 500000);
-  if (ready < 0) std::perror("Error in select");
+  if (ready < 0) probeNotes.systemError("Error in select");
   closeAndRelease(s);
   return ready > 0;
 }
@@ -65,12 +65,12 @@ bool NoLimits2Reader::probe() {
 
 bool NoLimits2Reader::open() {
   if (platform::socketLibraryStart() != 0) {
-    std::perror("Error initializing Winsock");
+    base::consoleSystemError("Error initializing Winsock");
     return false;
   }
   socket = platform::tcpSocket();
   if (socket == platform::kInvalidSocket) {
-    std::perror("Error creating socket");
+    base::consoleSystemError("Error creating socket");
     platform::socketLibraryRelease();
     return false;
   }
@@ -86,7 +86,7 @@ bool NoLimits2Reader::read(base::GameData& d) {
   data = &d;
   std::uint8_t request[kNl2RequestSize];
   buildNl2Request(kNl2TypeTelemetryRequest, kNl2TelemetryId, request);
-  if (platform::sendBytes(socket, request, sizeof request) < 0) std::perror("Error sending data");
+  if (platform::sendBytes(socket, request, sizeof request) < 0) base::consoleSystemError("Error sending data");
   if (platform::waitReadable(socket, 0, 0) <= 0) return false;
   replyLength = platform::receiveBytes(socket, reply, static_cast<int>(sizeof reply));
   if (replyLength < 2) return false;

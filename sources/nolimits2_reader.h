@@ -34,7 +34,9 @@ class NoLimits2Reader : public GameReader {
   // outcome.
   bool probe() override;
   // Connect, send the handshake, wait 500 ms for a readable socket, close.
-  // Prints its failures like perror().
+  // Says its failures as perror() prints them, each once per detection
+  // episode (probeNotes): an idle engine otherwise repeats "Error
+  // connecting to server: Connection refused" on every pass.
   bool handshake(const char* ipv4);
   // connectGame: the reading connection, non-blocking.
   bool open() override;

@@ -1,12 +1,12 @@
 #include "sources/raceroom_reader.h"
 
-#include <cstdio>
+#include "base/console.h"
 
 namespace vr::sources {
 
 bool RaceRoomReader::probe() {
   if (anyRunning(game().executables) && blockPresent(game().blocks[0])) {
-    std::fputs(kR3eFound, stdout);
+    base::consoleSay(base::ConsoleLevel::Info, "%s", kR3eFound);
     return true;
   }
   return false;

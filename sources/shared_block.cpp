@@ -1,6 +1,6 @@
 #include "sources/shared_block.h"
 
-#include <cstdio>
+#include "base/console.h"
 
 namespace vr::sources {
 
@@ -23,19 +23,19 @@ std::span<const std::uint8_t> viewOf(const platform::SharedMemory& block) {
 bool MarkedBlock::open(const char* name, std::size_t size, const char* announce) {
   if (mapped) return false;
   if (!blockPresent(name)) return false;
-  if (announce) std::fputs(announce, stdout);
+  if (announce) base::consoleSay(base::ConsoleLevel::Info, "%s", announce);
   return map(name, size);
 }
 
 bool MarkedBlock::map(const char* name, std::size_t size,
                       bool (*valid)(std::span<const std::uint8_t> view)) {
   if (!block.openExisting(name, false)) {
-    std::printf("Failed to open mapping");
+    base::consoleSay(base::ConsoleLevel::Info, "Failed to open mapping");
     failed = 1;
     return false;
   }
   if (!block.mapView(size, false)) {
-    std::printf("Failed to map buffer");
+    base::consoleSay(base::ConsoleLevel::Info, "Failed to map buffer");
     block.close();
     failed = 1;
     return false;
@@ -46,7 +46,7 @@ bool MarkedBlock::map(const char* name, std::size_t size,
     return false;
   }
   failed = 0;
-  std::printf("Memory mapped successfully\n");
+  base::consoleSay(base::ConsoleLevel::Info, "Memory mapped successfully\n");
   active = 1;
   mapped = 1;
   return true;

@@ -20,6 +20,10 @@ class UdpGameReader : public GameReader {
   bool probe() override;
   bool open() override { return receiver.open(game().port); }
   void close() override { receiver.close(); }
+  void newDetectionEpisode() override {
+    GameReader::newDetectionEpisode();
+    receiver.probeNotes.reset();
+  }
 
   UdpReceiver receiver;
   // Datagrams that failed the game's signature (X-Plane's "DATA", BeamNG's

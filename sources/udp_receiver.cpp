@@ -1,6 +1,5 @@
 #include "sources/udp_receiver.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/clock.h"
@@ -109,17 +108,18 @@ void UdpReceiver::refuse(int port) {
 int UdpReceiver::probe(int port, const Greeting* greeting) {
   lastResult = platform::socketLibraryStart();
   if (lastResult != 0) {
-    std::printf("WSAStartup failed with error: %d\n", lastResult);
+    probeNotes.say(base::ConsoleLevel::Info, "WSAStartup failed with error: %d\n", lastResult);
     return dataSeen;
   }
   socket = platform::udpSocket();
   if (socket == platform::kInvalidSocket) {
-    std::printf("socket failed with error: %ld\n", static_cast<long>(platform::lastSocketError()));
+    probeNotes.say(base::ConsoleLevel::Info, "socket failed with error: %ld\n",
+                    static_cast<long>(platform::lastSocketError()));
     platform::socketLibraryRelease();
     return dataSeen;
   }
   if (!platform::setNonBlocking(socket)) {
-    std::printf("ioctl Socket failed with error: %ld\n",
+    probeNotes.say(base::ConsoleLevel::Info, "ioctl Socket failed with error: %ld\n",
                 static_cast<long>(platform::lastSocketError()));
     platform::closeSocket(socket);
     socket = platform::kInvalidSocket;
@@ -127,7 +127,7 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
     return dataSeen;
   }
   if (!platform::bindAnyInterface(socket, static_cast<std::uint16_t>(port))) {
-    std::printf("bind socket failed with error: %ld\n",
+    probeNotes.say(base::ConsoleLevel::Info, "bind socket failed with error: %ld\n",
                 static_cast<long>(platform::lastSocketError()));
     platform::closeSocket(socket);
     socket = platform::kInvalidSocket;
@@ -157,7 +157,8 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
     addressLength = 16;
     if (platform::receiveDatagram(socket, buffer, kProbeReceiveSize, &senderAddress,
                                   &senderPort) < 0) {
-      std::printf("Recv failed: %ld\n", static_cast<long>(platform::lastSocketError()));
+      probeNotes.say(base::ConsoleLevel::Info, "Recv failed: %ld\n",
+                      static_cast<long>(platform::lastSocketError()));
       dataSeen = 1;
       break;
     }
@@ -174,7 +175,8 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
   }
   lastResult = platform::closeSocket(socket);
   if (lastResult != 0)
-    std::printf("Closesocket failed with error: %d\n", platform::lastSocketError());
+    probeNotes.say(base::ConsoleLevel::Info, "Closesocket failed with error: %d\n",
+                    platform::lastSocketError());
   socket = platform::kInvalidSocket;
   platform::socketLibraryRelease();
   return dataSeen;

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/console.h"
 #include "base/error_log.h"
 #include "platform/socket.h"
 
@@ -92,6 +93,10 @@ class UdpReceiver {
   // The one sender taken (host byte order), or 0 for any sender the rule
   // accepts. Set by the owner's thread before probe() and open().
   std::uint32_t onlyFrom = 0;
+  // The probe's socket failures (a port another program holds fails its
+  // bind on every pass): each said once per detection episode, which the
+  // owning reader starts with probeNotes.reset().
+  base::SaidOnce probeNotes;
 
  private:
   bool accepted() const;
