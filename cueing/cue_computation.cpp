@@ -178,18 +178,27 @@ void runCueTick(CueContext& ctx, int requestedProfile) {
   }
 }
 
-bool installFilterString(CueContext& ctx, int profile, int axis, const char* text) {
+bool installFilterString(CueContext& ctx, int profile, int axis, const char* text, FilterError* why) {
   startOutputFade(ctx.fade);
   ctx.outputHold.store(true);
-  if (text == nullptr) return false;
+  const auto refuse = [&](const char* reason) {
+    if (why) *why = FilterError{0, reason};
+    return false;
+  };
+  if (text == nullptr) return refuse("no filter text (a null pointer)");
   FilterHandle chain;
   try {
-    chain = parseFilterString(std::string_view(text));
+    chain = parseFilterString(std::string_view(text), why);
   } catch (const std::exception&) {
-    return false;  // out of memory while parsing: treated as a string that did not parse
+    // out of memory while parsing: treated as a string that did not parse
+    return refuse("out of memory while parsing");
   }
+  if (!chain->valid.load()) return false;
   FilterSlot* slot = filterSlot(ctx.profiles, profile, axis);
-  if (!chain->valid.load() || slot == nullptr) return false;
+  if (slot == nullptr) {
+    if (ctx.profiles.get(profile) == nullptr) return refuse("no such profile: 0 (AIR) or 1 (GROUND)");
+    return refuse("no such axis: 0 to 22");
+  }
   slot->replace(std::move(chain));
   ctx.outputHold.store(false);
   return true;

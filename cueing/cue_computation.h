@@ -81,8 +81,11 @@ void runCueTick(CueContext& ctx, int requestedProfile);
 
 // setcheckFilterstring: starts the output fade, holds the output, parses the
 // text and installs it when it is valid and (profile, axis) exists. A null
-// text counts as a string that does not parse. Host threads.
-bool installFilterString(CueContext& ctx, int profile, int axis, const char* text);
+// text counts as a string that does not parse. A refusal fills *why when
+// given (the parse error first, then an unknown profile or axis). Host
+// threads.
+bool installFilterString(CueContext& ctx, int profile, int axis, const char* text,
+                         FilterError* why = nullptr);
 
 // setActiveAxis: stores the switch when in range, then starts the fade in
 // every case. Host threads.

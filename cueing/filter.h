@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vr::cueing {
@@ -87,11 +88,23 @@ inline FilterSys& innermostNode(FilterSys& node) {
   }
 }
 
+// Why a string was refused: the character where the parser stopped (1 for
+// the first character of the text as given; 0 when the refusal is not about
+// one place) and what it expected there.
+struct FilterError {
+  std::size_t position = 0;
+  std::string expected;
+  // "at character 12: expected ')' closing the '(' of EMALP", or the bare
+  // reason when there is no position.
+  std::string text() const;
+};
+
 // Parses a filter string. Always returns a handle; handle->valid tells
 // whether the text parsed. A failed parse gives a lone default node (kind 0,
-// empty name) with valid clear, which evaluates to 0.
+// empty name) with valid clear, which evaluates to 0, and fills *why when
+// given. Which strings parse does not depend on why.
 // Called from host threads; allocates, so never on the tick.
-std::shared_ptr<FilterSys> parseFilterString(std::string_view text);
+std::shared_ptr<FilterSys> parseFilterString(std::string_view text, FilterError* why = nullptr);
 
 // Takes the last ';'-separated number off the end of an argument text.
 // On success the argument is cut back to the text before that ';' and the

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "cueing/filter.h"
 
@@ -160,7 +161,65 @@ std::optional<double> popTrailingNumber(std::string_view& argument) {
   return value;
 }
 
-std::shared_ptr<FilterSys> parseFilterString(std::string_view text) {
+std::string FilterError::text() const {
+  if (position == 0) return expected;
+  return "at character " + std::to_string(position) + ": " + expected;
+}
+
+namespace {
+
+// The keyword list a refusal names, from the rule table itself.
+std::string keywordList() {
+  std::string list = "VALUE";
+  for (const KeywordRule& rule : kRules) list += ", " + std::string(rule.keyword);
+  return list;
+}
+
+// At most 24 characters of a piece of the text, quoted, for a reason.
+std::string quoted(std::string_view piece) {
+  constexpr std::size_t kShown = 24;
+  if (piece.size() > kShown) return "'" + std::string(piece.substr(0, kShown)) + "...'";
+  return "'" + std::string(piece) + "'";
+}
+
+std::string parameterWord(int n) { return n == 1 ? "1 number" : std::to_string(n) + " numbers"; }
+
+// Why popTrailingNumber found no number at the end of `args`, the text
+// between a keyword's parentheses: the scan it makes, told in words. `at`
+// gives a piece's 1-based character in the whole text.
+template <class At>
+void explainMissingNumber(std::string_view args, const KeywordRule& rule, int index, At at,
+                          FilterError& why) {
+  std::size_t semicolon = args.size();
+  while (semicolon > 0 && args[semicolon - 1] != ';' && mayBeInNumber(args[semicolon - 1])) --semicolon;
+  const std::string which = "parameter " + std::to_string(index + 1) + " of " +
+                            std::string(rule.keyword) + " (it takes " + parameterWord(rule.pops) +
+                            " after its inner expression, each after a ';')";
+  if (semicolon > 0 && args[semicolon - 1] != ';') {
+    // Stopped on a character no number has: the number may still be what
+    // follows the last ';', if no parenthesis comes after that ';'.
+    const std::size_t last = args.rfind(';');
+    if (last != std::string_view::npos && args.find_first_of("()", last) == std::string_view::npos)
+      semicolon = last + 1;
+  }
+  if (semicolon == 0 || args[semicolon - 1] != ';') {
+    why.position = at(args.substr(args.size()));
+    why.expected = "expected ';' and " + which;
+    return;
+  }
+  const std::string_view number = args.substr(semicolon);
+  why.position = at(number);
+  if (trim(number).empty()) {
+    why.expected = "expected a number after ';' as " + which;
+    return;
+  }
+  why.expected = "expected a number (digits with ',' or '.' as the decimal point, or 0x and hex "
+                 "digits) as " + which + ", found " + quoted(trim(number));
+}
+
+}  // namespace
+
+std::shared_ptr<FilterSys> parseFilterString(std::string_view text, FilterError* why) {
   // Trimmed once only: white space left around an inner expression fails it.
   std::string_view t = trim(text);
   std::shared_ptr<FilterSys> handle;
@@ -177,6 +236,14 @@ std::shared_ptr<FilterSys> parseFilterString(std::string_view text) {
     std::lock_guard<std::mutex> lock(tail->mutex);
     tail = tail->inner;
   };
+  // Every piece is a view into `text`, so its place is a pointer difference.
+  const auto at = [&](std::string_view piece) {
+    return static_cast<std::size_t>(piece.data() - text.data()) + 1;
+  };
+  const auto refuse = [&](std::size_t position, std::string expected) {
+    if (why) *why = FilterError{position, std::move(expected)};
+    return invalidChain();
+  };
 
   for (;;) {
     if (t == "VALUE") {
@@ -186,31 +253,60 @@ std::shared_ptr<FilterSys> parseFilterString(std::string_view text) {
     }
     const std::size_t open = t.find('(');
     const std::size_t close = t.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-      return invalidChain();
-    const KeywordRule* rule = findRule(trim(t.substr(0, open)));
-    if (rule == nullptr) return invalidChain();
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+      if (!why) return invalidChain();
+      const std::string_view inner = trim(t);
+      if (inner.empty())
+        return refuse(at(t), handle ? "expected an inner expression (VALUE at the core) inside the parentheses"
+                                    : "expected a filter expression such as GAIN(VALUE;2), found nothing");
+      if (inner.data() != t.data() || inner.size() != t.size())
+        return refuse(at(inner.data() != t.data() ? t : t.substr(inner.size())),
+                      "unexpected white space: only the whole text may have white space around it");
+      if (open != std::string_view::npos)
+        return refuse(at(t.substr(open)), "expected ')' closing this '('");
+      if (close != std::string_view::npos)
+        return refuse(at(t.substr(close)), "')' without a '(' before it");
+      if (equalsUpper(t, "VALUE"))
+        return refuse(at(t), "expected VALUE in capitals, found " + quoted(t));
+      return refuse(at(t), "expected VALUE or a keyword with its arguments in parentheses, found " + quoted(t));
+    }
+    const std::string_view keyword = trim(t.substr(0, open));
+    const KeywordRule* rule = findRule(keyword);
+    if (rule == nullptr) {
+      if (keyword.empty()) return refuse(at(t.substr(open)), "expected a keyword before '('");
+      return refuse(at(keyword), "unknown keyword " + quoted(keyword) + ": expected one of " + keywordList());
+    }
 
     std::string_view args = t.substr(open + 1, close - open - 1);
     double p[4] = {0.0, 0.0, 0.0, 0.0};
     for (int i = rule->pops - 1; i >= 0; --i) {
+      const std::string_view before = args;
       const std::optional<double> value = popTrailingNumber(args);
-      if (!value) return invalidChain();
+      if (!value) {
+        if (!why) return invalidChain();
+        FilterError e;
+        explainMissingNumber(before, *rule, i, at, e);
+        return refuse(e.position, std::move(e.expected));
+      }
       p[i] = *value;
     }
+    const std::string name(rule->keyword);
     switch (rule->check) {
       case Check::None:
         break;
       case Check::NoNumberLeft: {
         std::string_view probe = args;
-        if (popTrailingNumber(probe)) return invalidChain();
+        if (popTrailingNumber(probe))
+          return refuse(at(args.substr(probe.size())), name + " takes no parameter: expected ')' after its inner expression");
         break;
       }
       case Check::AtLeastOne:
-        if (p[0] < 1.0) return invalidChain();
+        if (p[0] < 1.0)
+          return refuse(at(keyword), "the parameter of " + name + " (a sample count) must be 1 or more");
         break;
       case Check::DistinctInputRange:
-        if (std::fabs(p[1] - p[0]) < 1e-9) return invalidChain();
+        if (std::fabs(p[1] - p[0]) < 1e-9)
+          return refuse(at(keyword), "the input range of REMAP is empty: its first two parameters must differ");
         break;
     }
     append(rule->kind, p);

@@ -24,8 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto handle = vr::cueing::parseFilterString(filter);
   if (!handle) std::abort();
-  // Parsing is deterministic.
-  if (vr::cueing::parseFilterString(filter)->valid != handle->valid.load()) std::abort();
+  // Parsing is deterministic, and asking why changes nothing: a refusal
+  // has a reason whose place lies within the text or just past its end.
+  vr::cueing::FilterError why;
+  if (vr::cueing::parseFilterString(filter, &why)->valid != handle->valid.load()) std::abort();
+  if (!handle->valid && (why.expected.empty() || why.position > filter.size() + 1)) std::abort();
 
   const bool valid = handle->valid;
   for (int round = 0; round < 3; ++round) {
