@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "base/console.h"
 #include "base/error_log.h"
 #include "base/game_data.h"
 #include "engine/motion_engine.h"
@@ -44,9 +45,39 @@ MotionEngine& engine() { return MotionEngine::instance(); }
 // on; built at load, never by the engine.
 vr::link::LinkState& linkState() { return vr::link::processLinkState(); }
 
+// getFilterError's text: the reason for the calling thread's last refused
+// setcheckFilterstring, empty after an accepted one. A plain array, so no
+// destructor runs at thread exit or at unload (a thread_local string's
+// would, from a library that may be gone by then).
+constexpr std::size_t kFilterErrorBytes = 512;
+thread_local char filterError[kFilterErrorBytes] = {};
+
+void keepFilterError(const std::string& text) {
+  const std::size_t n = text.size() < kFilterErrorBytes - 1 ? text.size() : kFilterErrorBytes - 1;
+  std::memcpy(filterError, text.data(), n);
+  filterError[n] = '\0';
+}
+
+#define VR_STRINGIFY2(x) #x
+#define VR_STRINGIFY(x) VR_STRINGIFY2(x)
+constexpr const char kVersion[] = VR_STRINGIFY(VELLORAPID_VERSION_MAJOR) "." VR_STRINGIFY(
+    VELLORAPID_VERSION_MINOR) "." VR_STRINGIFY(VELLORAPID_VERSION_PATCH);
+
 }  // namespace
 
 extern "C" {
+
+// ---- the library itself
+
+const char* getVellorapidVersion(void) { return kVersion; }
+
+void setLogCallback(void (*callback)(int level, const char* line)) {
+  guarded([&] { vr::base::setConsoleSink(callback); });
+}
+
+void setConsoleOutput(int on) {
+  guarded([&] { vr::base::setConsoleOutput(on != 0); });
+}
 
 // ---- engine core
 
@@ -233,11 +264,17 @@ void startUPDMulticastSenderThread(void) {
 // ---- profiles, cue computation, output fade
 
 int setcheckFilterstring(int profile, int axis, const char* filter) {
+  filterError[0] = '\0';
   return guarded(0, [&] {
     auto ctx = engine().cueContext();
-    return vr::cueing::installFilterString(ctx, profile, axis, filter) ? 1 : 0;
+    vr::cueing::FilterError why;
+    if (vr::cueing::installFilterString(ctx, profile, axis, filter, &why)) return 1;
+    keepFilterError(why.text());
+    return 0;
   });
 }
+
+const char* getFilterError(void) { return filterError; }
 
 void setActiveAxis(int profile, int axis, int active) {
   guarded([&] {

@@ -15,6 +15,17 @@
 #ifndef VELLORAPID_H
 #define VELLORAPID_H
 
+/* The version of this header; getVellorapidVersion() gives the loaded
+ * library's. The build takes the project's version from these lines. */
+#define VELLORAPID_VERSION_MAJOR 0
+#define VELLORAPID_VERSION_MINOR 1
+#define VELLORAPID_VERSION_PATCH 0
+#define VELLORAPID_VERSION "0.1.0"
+
+/* The levels a log callback is given (setLogCallback). */
+#define VELLORAPID_LOG_INFO 0  /* what the library prints on standard output */
+#define VELLORAPID_LOG_ERROR 1 /* what it prints on standard error */
+
 #include <stddef.h>
 #include <stdint.h>
 #ifndef __cplusplus
@@ -42,6 +53,39 @@ typedef char16_t vr_wchar; /* UTF-16 */
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The library itself */
+
+/* The loaded library's version, "MAJOR.MINOR.PATCH" (e.g. "0.1.0"), in
+ * static storage: never freed, valid while the library is loaded. Compare
+ * it with VELLORAPID_VERSION to see which header a host was built with. */
+VR_API const char* getVellorapidVersion(void);
+
+/* Where the library's console texts go. Without a callback the library
+ * prints them (the port scan's progress, a probe's socket error, a mapped
+ * block) on the process's standard output, and socket and log failures on
+ * standard error. With one set, every such text goes to the callback
+ * instead, unchanged, and nothing is printed: one call per text, with its
+ * level (VELLORAPID_LOG_INFO for standard output, VELLORAPID_LOG_ERROR for
+ * standard error) and the text as the library would print it, NUL-
+ * terminated and ending in a line feed where the printed text did (the
+ * port scan prints its progress in pieces: "opened..", "..id correct. \n").
+ * `line` is valid only during the call; copy it to keep it.
+ * The callback is called from the library's own threads (the game-source
+ * loop, the controller link, the network threads) and from host threads
+ * inside exports; calls never overlap. It must return quickly (the game-
+ * source loop waits for it) and must not call exports other than
+ * setLogCallback and setConsoleOutput. Pass NULL to print again. Once
+ * setLogCallback has returned the previous callback is never called again,
+ * so a host may unload the code it points into.
+ * A probe that retries on every detection pass says each distinct failure
+ * once per detection episode (from the loop's start or a lost game until a
+ * game is found), not on every pass. */
+VR_API void setLogCallback(void (*callback)(int level, const char* line));
+
+/* With no log callback set: 1 (the default) prints the library's console
+ * texts, 0 drops them. Any thread; takes effect for the next text. */
+VR_API void setConsoleOutput(int on);
 
 /* Engine core
  *
@@ -80,6 +124,15 @@ VR_API int setForzaPort(int port);
 
 /* Motion cueing */
 VR_API int setcheckFilterstring(int profile, int axis, const char* filter);
+/* Why the calling thread's last setcheckFilterstring refused its text: the
+ * character where the parser stopped (1 for the first character of the
+ * text) and what it expected there, e.g. "at character 11: expected ')'
+ * closing this '('", or a reason without a position ("no such axis:
+ * 0 to 22"). Empty ("") when that call accepted the text or the thread has
+ * made none. Each thread has its own text: call it on the thread that called
+ * setcheckFilterstring. The pointer is valid on that thread until its next
+ * setcheckFilterstring or until the thread ends; never free it. */
+VR_API const char* getFilterError(void);
 VR_API void setActiveAxis(int profile, int axis, int active);
 VR_API void setBelt_Mix(int profile, int index, double value);
 VR_API int getactiveProfil(void);

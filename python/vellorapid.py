@@ -27,10 +27,11 @@ of its own. Stop the game-source loop before the process ends.
 import ctypes
 import os
 import sys
-from ctypes import (POINTER, byref, c_bool, c_char_p, c_double, c_int, c_ubyte,
-                    c_uint, c_uint16, c_void_p)
+from ctypes import (CFUNCTYPE, POINTER, byref, c_bool, c_char_p, c_double, c_int,
+                    c_ubyte, c_uint, c_uint16, c_void_p)
 
-__all__ = ["load", "Vellorapid", "library_name", "AXES", "VALUE_SLOTS"]
+__all__ = ["load", "Vellorapid", "library_name", "AXES", "VALUE_SLOTS", "LOG_INFO", "LOG_ERROR",
+           "LogCallback"]
 
 AXES = 23          # cue axes, and the doubles of a calculation snapshot record
 VALUE_SLOTS = 43   # game data slots (slot 0 unused, 1..41 channels, 42 belt sum)
@@ -39,8 +40,18 @@ _MESSAGE_BYTES = 4096
 
 _c_double_p = POINTER(c_double)
 
+LOG_INFO = 0   # a console text the library prints on standard output
+LOG_ERROR = 1  # one it prints on standard error
+
+# The C type of setLogCallback's callback: void (*)(int level, const char* line).
+LogCallback = CFUNCTYPE(None, c_int, c_char_p)
+
 # name: (result type, argument types, what it does). The order follows the header.
 _EXPORTS = {
+    # The library itself
+    "getVellorapidVersion": (c_char_p, [], "The library's version, b\"MAJOR.MINOR.PATCH\"."),
+    "setLogCallback": (None, [LogCallback], "Send every console text to a LogCallback instead of printing it; None prints again."),
+    "setConsoleOutput": (None, [c_int], "Without a callback: print the console texts (1, default) or drop them (0)."),
     # Engine core
     "startGamesource_Thread": (None, [], "Start the game-source loop (detection, reading, cues) on its own thread."),
     "stopGamesource_Thread": (None, [], "Stop the game-source loop and wait for it."),
@@ -59,6 +70,7 @@ _EXPORTS = {
     "setForzaPort": (c_int, [c_int], "Set the UDP port Forza's Data Out is sent to (5300 unless set); 1 when taken, 0 outside 1..65535."),
     # Motion cueing
     "setcheckFilterstring": (c_int, [c_int, c_int, c_char_p], "Install a filter expression for (profile, axis); 1 when taken, 0 when refused."),
+    "getFilterError": (c_char_p, [], "Why this thread's last setcheckFilterstring refused its text (position and what was expected); b\"\" after an accepted one."),
     "setActiveAxis": (None, [c_int, c_int, c_int], "Switch a cue axis of a profile on (1) or off (0)."),
     "setBelt_Mix": (None, [c_int, c_int, c_double], "Set one belt mix weight of a profile."),
     "getactiveProfil": (c_int, [], "The profile in use: 0 air, 1 ground."),
@@ -126,6 +138,33 @@ class Vellorapid:
             setattr(self, name, _bound(function, name, restype, argtypes, doc))
 
     # ---- Python-shaped helpers for the exports that hand out memory
+
+    def version(self):
+        """The library's version as text, "MAJOR.MINOR.PATCH"."""
+        return self.getVellorapidVersion().decode()
+
+    def install_filter(self, profile, axis, text):
+        """setcheckFilterstring with a str; None when taken, else the engine's reason."""
+        if self.setcheckFilterstring(profile, axis, text.encode()) == 1:
+            return None
+        return self.getFilterError().decode(errors="replace")
+
+    def set_log_callback(self, function):
+        """Hand every console text to function(level, text) instead of printing it.
+
+        function gets LOG_INFO or LOG_ERROR and the text as a str, from the
+        library's own threads; it must return quickly. None prints again.
+        The binding keeps the C wrapper alive until the next call.
+        """
+        if function is None:
+            self._log_callback = None
+            self.setLogCallback(ctypes.cast(None, LogCallback))
+            return
+        def call(level, line):
+            function(level, line.decode(errors="replace"))
+        wrapper = LogCallback(call)
+        self.setLogCallback(wrapper)
+        self._log_callback = wrapper  # replaced only after the library let go of the old one
 
     def game_data_names(self):
         """The channel names of value slots 1..41 (index 0 is slot 1)."""

@@ -84,6 +84,33 @@ class Binding(unittest.TestCase):
                 self.assertEqual(len(record), width)
         self.assertEqual(e.read_message(), None)
 
+    def test_version_and_the_reason_for_a_refused_filter(self):
+        e = self.engine
+        self.assertRegex(e.version(), r"^\d+\.\d+\.\d+$")
+        self.assertIsNone(e.install_filter(0, 0, "GAIN(VALUE;2)"))
+        self.assertEqual(e.getFilterError(), b"")
+        self.assertEqual(e.install_filter(0, 0, "GAIN(EMALP(VALUE;10)"),
+                         "at character 11: expected ')' closing this '('")
+        self.assertEqual(e.install_filter(0, 23, "VALUE"), "no such axis: 0 to 22")
+
+    def test_console_texts_reach_a_python_callback(self):
+        # The idle loop's NoLimits 2 probe finds no server on loopback.
+        e = self.engine
+        heard = []
+        e.set_log_callback(lambda level, text: heard.append((level, text)))
+        try:
+            e.startGamesource_Thread()
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and not any(
+                    t.startswith("Error connecting to server: ") for _, t in list(heard)):
+                time.sleep(0.01)
+            e.stopGamesource_Thread()
+        finally:
+            e.set_log_callback(None)
+        refusals = [(l, t) for l, t in heard if t.startswith("Error connecting to server: ")]
+        self.assertEqual(len(refusals), 1, heard)
+        self.assertEqual(refusals[0][0], vellorapid.LOG_ERROR)
+
     def test_wrong_argument_types_stop_in_python(self):
         with self.assertRaises(ctypes.ArgumentError):
             self.engine.setcheckFilterstring(0, "zero", b"VALUE")

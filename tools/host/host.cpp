@@ -63,6 +63,15 @@ const char kUsage[] =
 std::atomic<bool> interrupted{false};
 extern "C" void onSignal(int) { interrupted.store(true); }
 
+// --quiet: the library's own progress texts (the port scan's, a mapped
+// block's) are left out; what it would print on standard error still is.
+// Called on the library's threads, one call at a time.
+extern "C" void quietLibraryText(int level, const char* line) {
+  if (level != VELLORAPID_LOG_ERROR) return;
+  std::fputs(line, stderr);
+  std::fflush(stderr);
+}
+
 // A bad command line: one line on stderr, status 2.
 int usageError(const std::string& reason) {
   std::fprintf(stderr, "host: %s (see host --help)\n", reason.c_str());
@@ -424,7 +433,8 @@ int main(int argc, char** argv) {
   Library lib;
   std::string error;
   if (!lib.open(error)) return failure(error);
-  if (!o.quiet) std::printf("loaded %s\n", Library::defaultFileName().c_str());
+  if (o.quiet) lib.setLogCallback(quietLibraryText);
+  else std::printf("loaded %s %s\n", Library::defaultFileName().c_str(), lib.getVellorapidVersion());
 
   if (o.listChannels) {
     const char* const* names = nullptr;

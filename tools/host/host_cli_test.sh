@@ -107,7 +107,7 @@ check "malformed profile: nothing started" $(! grep -q -e 'started' -e 'loaded' 
 printf 'ready 1\nfilter 0 0 GAIN(VALUE;2)\nfilter 0 1 GAIN(EMALP(VALUE;10)\n' >refused.profile
 run --profile refused.profile --seconds 1
 check "refused filter: status 1 with the reason" \
-  $([ $rc -eq 1 ] && grep -qx "refused.profile:3: filter 'GAIN(EMALP(VALUE;10)' refused by the engine: unbalanced parentheses" err.txt; echo $?) \
+  $([ $rc -eq 1 ] && grep -qx "refused.profile:3: filter 'GAIN(EMALP(VALUE;10)' refused by the engine: at character 11: expected ')' closing this '('" err.txt; echo $?) \
   "rc $rc: $(cat err.txt)"
 check "refused filter: the loop never started" $(! grep -q 'started' out.txt; echo $?)
 run --profile missing.profile

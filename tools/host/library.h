@@ -16,6 +16,7 @@ namespace vr::host {
 
 // Every plain export of the library, in the order of the export list.
 #define VR_HOST_EXPORTS(X)                                                                     \
+  X(getVellorapidVersion) X(setLogCallback) X(setConsoleOutput)                                \
   X(startGamesource_Thread) X(stopGamesource_Thread) X(setTimerPrecision)                      \
   X(setMotionsystemready) X(getGameDataCount) X(getGameData) X(getGameDataNames)               \
   X(getGameDataUnits)                                                                          \
@@ -26,7 +27,8 @@ namespace vr::host {
   X(isInterfaceRunning) X(enableAutoconnect) X(disableAutoconnect) X(setStandartPort)          \
   X(getOutputTimeFrame) X(getLastQueuedFrame) X(setUDPport) X(startUPDListenThread)           \
   X(setMulticastAddr)                                                                          \
-  X(startUPDMulticastSenderThread) X(setcheckFilterstring) X(setActiveAxis) X(setBelt_Mix)     \
+  X(startUPDMulticastSenderThread) X(setcheckFilterstring) X(getFilterError) X(setActiveAxis)   \
+  X(setBelt_Mix)                                                                               \
   X(getactiveProfil) X(getProfilAirTransitionStatus) X(getProfilGrdTransitionStatus)           \
   X(getMotionCueData) X(getTransitionStatus) X(SetInputDofLimitValue) X(SetRigDofLimitValue)   \
   X(GetCalculationSnapshots) X(GetAccelerationSnapshots) X(FreeCalculationSnapshots)           \
@@ -48,7 +50,8 @@ struct Library {
   bool isOpen() const { return lib_.isOpen(); }
 
   static std::string defaultFileName();
-  // The number of exports resolved by open (53 when it succeeded).
+  // The number of exports resolved by open (every plain export of the
+  // export list when it succeeded).
   static int exportCount();
 
  private:

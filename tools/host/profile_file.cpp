@@ -208,50 +208,24 @@ ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors) 
   return parseProfile(text, path, errors);
 }
 
-namespace {
-
-// Why the engine may have refused a filter text, as far as the host can
-// tell without the engine's parser: the engine answers only yes or no.
-std::string refusalHint(const std::string& text) {
-  int depth = 0;
-  for (char c : text) {
-    if (c == '(') ++depth;
-    if (c == ')' && --depth < 0) break;
+// The engine's own parser (the host links it for this check), so the reason
+// is the one the library gives through getFilterError.
+std::string filterRefusalReason(const std::string& text) {
+  cueing::FilterError why;
+  try {
+    if (cueing::parseFilterString(text, &why)->valid.load()) return {};
+  } catch (const std::exception&) {
+    return "out of memory while parsing";
   }
-  if (depth != 0) return "unbalanced parentheses";
-  static const char* const known[] = {"VALUE", "EMALP", "EMAHP", "MUL", "GAIN", "LOGISTIC", "CROP",
-                                      "ROLLOVER", "REMAP", "NOISE", "BITSCALE", "BITSCALESIGNED", "SINUS",
-                                      "ABS", "SETVALUE", "ADD", "SPIKE", "EDYNLP", "LDYNLP"};
-  std::string word;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : ' ';
-    if (std::isalpha(static_cast<unsigned char>(c))) {
-      word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      continue;
-    }
-    if (!word.empty() && std::none_of(std::begin(known), std::end(known), [&](const char* k) { return word == k; }))
-      return "unknown filter '" + word + "'";
-    word.clear();
-  }
-  if (text.find("VALUE") == std::string::npos) return "no VALUE at its core";
-  return "wrong parameters or spacing (arguments are separated by ';', decimals written 0,5)";
+  return why.text();
 }
-
-}  // namespace
-
-std::string filterRefusalReason(const std::string& text) { return refusalHint(text); }
 
 void checkFilters(const ProfileSettings& s, const std::string& fileName, ProfileErrors& errors) {
   for (const FilterSetting& f : s.filters) {
-    bool parses = false;
-    try {
-      parses = cueing::parseFilterString(f.text)->valid.load();
-    } catch (const std::exception&) {
-      // Out of memory while parsing: the engine refuses such a text too.
-    }
-    if (!parses)
+    const std::string why = filterRefusalReason(f.text);
+    if (!why.empty())
       errors.lines.push_back(fileName + ":" + std::to_string(f.line) + ": filter '" + f.text +
-                             "' refused by the engine: " + refusalHint(f.text));
+                             "' refused by the engine: " + why);
   }
 }
 
@@ -265,8 +239,10 @@ void applyProfile(const Library& lib, const ProfileSettings& s, const std::strin
   for (const ActiveSetting& a : s.active) lib.setActiveAxis(a.profile, a.axis, a.on ? 1 : 0);
   for (const FilterSetting& f : s.filters) {
     if (lib.setcheckFilterstring(f.profile, f.axis, f.text.c_str()) == 1) continue;
+    // The engine's own reason, asked on this thread right after the refusal.
+    const char* why = lib.getFilterError ? lib.getFilterError() : nullptr;
     errors.lines.push_back(fileName + ":" + std::to_string(f.line) + ": filter '" + f.text +
-                           "' refused by the engine: " + refusalHint(f.text));
+                           "' refused by the engine: " + (why && *why ? why : "no reason given"));
   }
   if (s.ready) lib.setMotionsystemready(*s.ready ? 1 : 0);
 }

@@ -97,8 +97,9 @@ ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors);
 // changes: "FILE:LINE: filter '...' refused by the engine: reason".
 void checkFilters(const ProfileSettings& settings, const std::string& fileName, ProfileErrors& errors);
 
-// Why the engine may have refused a filter text, as far as the host can
-// tell ("unbalanced parentheses", "unknown filter 'FOO'", ...).
+// Why the engine refuses a filter text, in the words of its parser (the
+// same text getFilterError gives: "at character 11: expected ')' closing
+// this '('"); empty for a text that parses.
 std::string filterRefusalReason(const std::string& text);
 
 // Hands the settings to the engine: limits, belt mix, pose factors and

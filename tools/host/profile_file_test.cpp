@@ -129,10 +129,16 @@ TEST(ProfileFile, SavedSettingsReadBackTheSame) {
 
 // What apply handed to the engine, in call order.
 std::vector<std::string> calls;
+// The engine's reason for its last refusal (getFilterError), made up here
+// from the text so that each line shows it got its own.
+std::string lastReason;
 int fakeFilter(int p, int a, const char* t) {
   calls.push_back("filter " + std::to_string(p) + " " + std::to_string(a) + " " + t);
-  return std::string(t).find("GAIN(VALUE;2)") == 0 ? 1 : 0;
+  const bool taken = std::string(t).find("GAIN(VALUE;2)") == 0;
+  lastReason = taken ? "" : std::string("engine reason for ") + t;
+  return taken ? 1 : 0;
 }
+const char* fakeFilterError() { return lastReason.c_str(); }
 void fakeInput(unsigned a, double lo, double hi) {
   calls.push_back("input " + std::to_string(a) + " " + std::to_string(lo) + " " + std::to_string(hi));
 }
@@ -151,9 +157,10 @@ int fakePose(int a, double f) {
   return 1;
 }
 
-TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheirReason) {
+TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheEnginesReason) {
   Library lib;
   lib.setcheckFilterstring = fakeFilter;
+  lib.getFilterError = fakeFilterError;
   lib.SetInputDofLimitValue = fakeInput;
   lib.SetRigDofLimitValue = fakeRig;
   lib.setMotionsystemready = fakeReady;
@@ -174,11 +181,9 @@ TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheirReason) {
       "filter 1 3 GAIN( VALUE;2)",  "ready 1"};
   EXPECT_EQ(calls, expected);
   ASSERT_EQ(errors.lines.size(), 3u);
-  EXPECT_EQ(errors.lines[0], "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: unbalanced parentheses");
-  EXPECT_EQ(errors.lines[1], "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: unknown filter 'FOO'");
-  EXPECT_EQ(errors.lines[2].rfind("f.profile:5: filter 'GAIN( VALUE;2)' refused by the engine: wrong parameters", 0),
-            0u)
-      << errors.lines[2];
+  EXPECT_EQ(errors.lines[0], "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: engine reason for GAIN(VALUE;2");
+  EXPECT_EQ(errors.lines[1], "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: engine reason for FOO(VALUE;2)");
+  EXPECT_EQ(errors.lines[2], "f.profile:5: filter 'GAIN( VALUE;2)' refused by the engine: engine reason for GAIN( VALUE;2)");
 }
 
 TEST(ProfileFile, FiltersAreCheckedByTheEnginesParserBeforeAnythingApplies) {
@@ -190,8 +195,13 @@ TEST(ProfileFile, FiltersAreCheckedByTheEnginesParserBeforeAnythingApplies) {
   ASSERT_TRUE(errors.empty());
   checkFilters(s, "f.profile", errors);
   ASSERT_EQ(errors.lines.size(), 2u);
-  EXPECT_EQ(errors.lines[0], "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: unbalanced parentheses");
-  EXPECT_EQ(errors.lines[1], "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: unknown filter 'FOO'");
+  EXPECT_EQ(errors.lines[0],
+            "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: at character 5: expected ')' closing this '('");
+  EXPECT_EQ(errors.lines[1].rfind("f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: at character 1: unknown "
+                                  "keyword 'FOO': expected one of VALUE, EMALP,",
+                                  0),
+            0u)
+      << errors.lines[1];
 }
 
 }  // namespace

@@ -113,9 +113,12 @@ Routes Dashboard::Impl::routes() {
     const std::string text = f.text("text", kMaxFilterText);
     if (!f.error.empty()) return bad(f.error);
     if (lib.setcheckFilterstring(profile, axis, text.c_str()) != 1) {
+      // The engine's reason, asked on this (the sampler) thread right after.
+      const char* why = lib.getFilterError ? lib.getFilterError() : nullptr;
       return ok({{"installed", false},
                  {"reason",
-                  "refused by the engine: " + host::filterRefusalReason(text) + "; axis " + std::to_string(axis) +
+                  "refused by the engine: " + (why && *why ? std::string(why) : host::filterRefusalReason(text)) +
+                      "; axis " + std::to_string(axis) +
                       " keeps its previous filter, and the rig output holds until a filter is installed"}});
     }
     model.filters[profile][axis] = text;

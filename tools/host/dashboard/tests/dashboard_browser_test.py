@@ -161,7 +161,7 @@ class DashboardInBrowser(unittest.TestCase):
         self.assertEqual(field.get_attribute("value"), "SETVALUE(VALUE;")
         self.assertIn("refused", field.get_attribute("class"))
         # The engine's reason, not only the word.
-        self.assertIn("unbalanced parentheses", result.text)
+        self.assertIn("at character 9: expected ')' closing this '('", result.text)
         # The layout holds from a tablet upright to a wide screen, the long
         # refusal included: no sideways scrolling, the status bar on screen.
         for width in (800, 2560):

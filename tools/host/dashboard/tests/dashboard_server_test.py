@@ -181,7 +181,7 @@ class DashboardServer(unittest.TestCase):
                                                        "text": "rig 2 -1 1\nfilter 0 12 SETVALUE(VALUE;\n"})
         self.assertEqual(status, 400, reply)
         self.assertEqual(reply["errors"], ["refused.profile:2: filter 'SETVALUE(VALUE;' refused by the engine: "
-                                           "unbalanced parentheses"], reply)
+                                           "at character 9: expected ')' closing this '('"], reply)
         self.assertEqual(comparable(self.rig.state()), before, "a refused filter applied nothing")
 
         status, reply = self.rig.post("profile/load", {"name": "good.profile",
