@@ -36,10 +36,15 @@ class DynamicLibrary {
   // GetLastError() of the failed load (Win32); 1 on POSIX, where dlerror()
   // gives text only.
   int lastError() const { return error_; }
+  // The loader's own words for the failed load: dlerror() (a missing file,
+  // a missing dependency, a wrong architecture) or the system's message for
+  // the Win32 code; empty after a load that worked.
+  const std::string& lastErrorText() const { return errorText_; }
 
  private:
   void* handle_ = nullptr;  // HMODULE, or the dlopen handle
   int error_ = 0;
+  std::string errorText_;
 };
 
 }  // namespace vr::platform

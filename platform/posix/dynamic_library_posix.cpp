@@ -16,10 +16,13 @@ bool DynamicLibrary::open(const std::string& fileName) {
   void* h = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     error_ = 1;
+    const char* why = ::dlerror();
+    errorText_ = why ? why : "";
     return false;
   }
   handle_ = h;
   error_ = 0;
+  errorText_.clear();
   return true;
 }
 

@@ -83,10 +83,16 @@ check "a recording that cannot be created: status 1, nothing started" \
   $([ $rc -eq 1 ] && grep -qx 'host: cannot create no/such/dir/r.csv' err.txt && ! grep -q started out.txt; echo $?) \
   "rc $rc: $(cat err.txt)"
 if [ "$mode" = native ]; then
-  env -u LD_LIBRARY_PATH "$bin/host" --seconds 1 >out.txt 2>err.txt </dev/null
+  # As the README runs it: no LD_LIBRARY_PATH, the library found beside it.
+  env -u LD_LIBRARY_PATH "$bin/host" --list-channels >out.txt 2>err.txt </dev/null
   rc=$?
-  check "no library to load: status 1, one line" \
-    $([ $rc -eq 1 ] && grep -q '^host: cannot load libvellorapid.so' err.txt && [ "$(lines err.txt)" -eq 1 ]; echo $?) \
+  check "run without LD_LIBRARY_PATH: the library beside the host loads" \
+    $([ $rc -eq 0 ] && grep -q '^loaded libvellorapid.so [0-9]*\.[0-9]*\.[0-9]*$' out.txt; echo $?) "rc $rc: $(cat err.txt)"
+  mkdir -p alone && cp "$bin/host" alone/host
+  env -u LD_LIBRARY_PATH alone/host --seconds 1 >out.txt 2>err.txt </dev/null
+  rc=$?
+  check "no library to load: status 1, one line with the loader's reason" \
+    $([ $rc -eq 1 ] && grep -q '^host: cannot load libvellorapid.so (error 1: libvellorapid.so: cannot open shared object file' err.txt && [ "$(lines err.txt)" -eq 1 ]; echo $?) \
     "rc $rc: $(cat err.txt)"
 fi
 

@@ -15,9 +15,14 @@ int Library::exportCount() {
 bool Library::open(std::string& error, const std::string& fileName) {
   close();
   if (!lib_.open(fileName)) {
+    // The loader's own reason first: it tells a missing file from a
+    // dependency that is missing or a file of the wrong kind.
+    const std::string& why = lib_.lastErrorText();
     error = "cannot load " + fileName + " (error " + std::to_string(lib_.lastError()) +
-            (platform::libraryFileName("x").ends_with(".dll") ? "; is it beside the program or on the PATH?)"
-                                                               : "; is its folder on LD_LIBRARY_PATH?)");
+            (why.empty() ? "" : ": " + why) +
+            (platform::libraryFileName("x").ends_with(".dll")
+                 ? "; is it beside the program or on the PATH?)"
+                 : "; the host looks beside itself, in ../lib and along LD_LIBRARY_PATH)");
     return false;
   }
   Library resolved;
