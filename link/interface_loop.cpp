@@ -72,10 +72,10 @@ bool readWaiting(LinkState& link) {
   }
 }
 
-// interfaceThreadRunning was raised by startInterface under the lifecycle
-// lock, so that a stop is never undone by the loop raising it later.
+// interfaceThreadRunning (and before it interfaceActive) was raised by
+// startInterface under the lifecycle lock, so that a stop is never undone by
+// the loop raising it later.
 void runLoop(LinkState& link) {
-  link.interfaceActive.store(true);
   link.interfaceStopwatch.lap();
   link.interfaceStopwatch.restart();
   ChunkAssembler assembler(&link.controllerRxQueue);
@@ -141,6 +141,8 @@ std::int32_t startInterface(LinkState& link) {
     if (overtaken) return 1;
     link.interfaceLoopPresent.store(true);
     link.interfaceThreadFinished.store(false);
+    // Active before running: whoever sees the loop running sees it active.
+    link.interfaceActive.store(true);
     link.interfaceThreadRunning.store(true);
   }
   platform::requestTimerResolution1ms();
