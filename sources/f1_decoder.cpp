@@ -34,7 +34,10 @@ bool applyF1(std::span<const std::uint8_t> b, GameData& d) {
     v[longitu_accel] = kGravity * f32(b, at + 40);
     v[vertica_accel] = -kGravity * f32(b, at + 44);
     v[yaw_position] = radToDeg(f32(b, at + 48));
-    v[pitch_position] = radToDeg(f32(b, at + 52));
+    // The game's pitch is + nose down: in every recorded packet, of every
+    // car, it has the opposite sign to the y (up) part of the car's world
+    // forward vector. Negated, nose up as the gravity split takes it.
+    v[pitch_position] = -radToDeg(f32(b, at + 52));
     v[roll_position] = radToDeg(f32(b, at + 56));
     v[speed] = speedOf(f32(b, at + 12), f32(b, at + 16), f32(b, at + 20));  // world velocity
   } else {

@@ -30,7 +30,9 @@ inline constexpr std::uint8_t kF1NoPlayer = 255;  // spectating: car 0 is shown
 // motion packet (angular velocity, 217, 237 or 273 bytes) of format 2023,
 // 2024 or 2025. Anything else,
 // and a motion packet whose player index names no car, changes nothing.
-// The motion packet also gives the speed, the length of the car's world
+// The game's pitch is + nose down; pitch_position is it negated (+ nose
+// up). Its yaw turns left (+ a left turn), as its world frame (y up) has
+// it. The motion packet also gives the speed, the length of the car's world
 // velocity. The g-forces carry no gravity; the caller runs the adding gravity split
 // once all waiting datagrams are applied. Returns whether the datagram was
 // applied.

@@ -155,7 +155,7 @@ TEST(F1Decoder, RecordedMotionPacketsGiveThePlayersCarAsParsedByItsPublisher) {
                    {longitu_accel, kGravity * car("m_gForceLongitudinal")},
                    {vertica_accel, -kGravity * car("m_gForceVertical")},
                    {yaw_position, car("m_yaw") * kRadToDeg},
-                   {pitch_position, car("m_pitch") * kRadToDeg},
+                   {pitch_position, -car("m_pitch") * kRadToDeg},  // + nose down in the game
                    {roll_position, car("m_roll") * kRadToDeg},
                    // the length of the world velocity
                    {speed, std::sqrt(car("m_worldVelocityX") * car("m_worldVelocityX") +

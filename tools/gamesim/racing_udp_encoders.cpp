@@ -63,7 +63,7 @@ void f1(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(m, car + 40, v[longitu_accel] / kG);
   putF32(m, car + 44, -v[vertica_accel] / kG);
   putF32(m, car + 48, rad(wrapDeg(v[yaw_position])));
-  putF32(m, car + 52, rad(v[pitch_position]));
+  putF32(m, car + 52, -rad(v[pitch_position]));  // the game's pitch is + nose down
   putF32(m, car + 56, rad(v[roll_position]));
   std::span<std::uint8_t> x = next(out, 237);  // F1 24's extended motion
   writeF1Header(x, 2024, 13, frame);

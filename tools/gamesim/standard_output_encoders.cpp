@@ -66,7 +66,7 @@ void f1_25(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(m, car + 40, v[longitu_accel] / kG);
   putF32(m, car + 44, -v[vertica_accel] / kG);
   putF32(m, car + 48, degToRad(wrapDeg(v[yaw_position])));
-  putF32(m, car + 52, degToRad(v[pitch_position]));
+  putF32(m, car + 52, -degToRad(v[pitch_position]));  // + nose down
   putF32(m, car + 56, degToRad(v[roll_position]));
   // F1 24's 237 bytes, then chassis pitch, camber x4 and camber gain x4.
   std::span<std::uint8_t> x = next(out, 273);
