@@ -64,7 +64,9 @@ const ChannelDeparture channelDepartures[] = {
     {10, yaw_speed, "rad/s", "iRacing's YawRate as the simulator sends it: + a left turn"},
     {10, roll_speed, "rad/s", "iRacing's RollRate as the simulator sends it"},
     {10, pitch_speed, "rad/s", "iRacing's PitchRate, negated: nose up as pitch_position"},
-    // The simulator's frame is x forward, y left, z up: its yaw turns left.
+    // F1's world has y up and its heading turns left, as iRacing's (x
+    // forward, y left, z up) does.
+    {7, yaw_position, "deg", "F1's yaw: + a left turn"},
     {10, yaw_position, "deg", "iRacing's Yaw: + a left turn"},
 };
 const int channelDepartureCount = static_cast<int>(std::size(channelDepartures));
