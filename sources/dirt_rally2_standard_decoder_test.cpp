@@ -126,22 +126,9 @@ TEST(DirtRally2StandardDecoder, LoggedStageMatchesTheLoggedValues) {
 // (sin(pitch) = -0.051): the game's g-forces leave gravity out, so the
 // adding split is the right one.
 TEST(DirtRally2StandardDecoder, StandingCarFeelsOnlyGravity) {
-  std::ifstream in(testing::testdataPath("dr2_standing/standing_idle.txt"));
-  ASSERT_TRUE(in.good());
-  Bytes b(kDirtRally2StandardLength, 0);
-  std::string line;
   int fields = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream row(line);
-    std::size_t at;
-    std::string name;
-    double value;
-    ASSERT_TRUE(row >> at >> name >> value) << line;
-    ASSERT_LE(at + 4, b.size());
-    putF32(b, at, value);
-    ++fields;
-  }
+  const Bytes b =
+      testing::datagramFromFields("dr2_standing/standing_idle.txt", kDirtRally2StandardLength, fields);
   ASSERT_EQ(fields, 18);
   const auto f = [&](std::size_t at) { return static_cast<double>(loadF32(span(b), at)); };
 

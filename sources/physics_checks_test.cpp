@@ -391,19 +391,10 @@ TEST(PhysicsChecks, IRacingRecordedSession) {
 
 TEST(PhysicsChecks, DirtRally2StandardOutputStandingAndLoggedStage) {
   Row row{"DiRT Rally 2 (standard output)", "capture: a standing car", "capture: logged stage"};
-  std::ifstream in(testing::testdataPath("dr2_standing/standing_idle.txt"));
-  ASSERT_TRUE(in.good());
-  Bytes b(kDirtRally2StandardLength, 0);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::size_t at;
-    std::string name;
-    double value;
-    ASSERT_TRUE(fields >> at >> name >> value);
-    f(b, at, value);
-  }
+  int fields = 0;
+  const Bytes b =
+      testing::datagramFromFields("dr2_standing/standing_idle.txt", kDirtRally2StandardLength, fields);
+  ASSERT_EQ(fields, 18);
   GameData d, previous;
   d.timeFrame = 1000;
   ASSERT_TRUE(decodeDirtRally2Standard(b, d, previous));

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,33 @@ inline std::vector<double> jsonNumbers(const std::string& json, const std::strin
   for (std::size_t at = json.find(tag); at != std::string::npos; at = json.find(tag, at + 1))
     out.push_back(std::strtod(json.c_str() + at + tag.size(), nullptr));
   return out;
+}
+
+// A datagram of `size` zero bytes with the floats of a fields file (lines
+// "offset name value", # comments) placed at their offsets; the number of
+// fields read goes to `fields`. A line that does not read, or a field past
+// the datagram, fails the test that asked.
+inline std::vector<std::uint8_t> datagramFromFields(const std::string& name, std::size_t size,
+                                                    int& fields) {
+  std::vector<std::uint8_t> b(size, 0);
+  std::istringstream in(readTestdataText(name));
+  std::string line;
+  fields = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::size_t at;
+    std::string field;
+    double value;
+    if (!(row >> at >> field >> value) || at + 4 > size) {
+      ADD_FAILURE() << name << ": " << line;
+      continue;
+    }
+    const float v = static_cast<float>(value);
+    std::memcpy(b.data() + at, &v, 4);
+    ++fields;
+  }
+  return b;
 }
 
 }  // namespace vr::sources::testing
