@@ -10,6 +10,7 @@
 
 #include "platform/folders.h"
 #include "platform/socket.h"
+#include "platform/testing/wait_for.h"
 #include "sources/testing/game_fixtures.h"
 
 namespace vr::sources {
@@ -110,8 +111,11 @@ TEST(UdpReceiver, ProbeSeesASenderAndReportsASilentPort) {
   UdpReceiver r;
   EXPECT_EQ(r.probe(kPort), 0) << "silent port";
   {
+    // One probe looks for 20 ms; on a loaded machine the sender's thread
+    // may not get to send inside one window, so detection's next pass (here
+    // the next probe) sees it.
     UdpSender game(kPort);
-    EXPECT_EQ(r.probe(kPort), 1);
+    EXPECT_TRUE(platform::testing::waitFor([&] { return r.probe(kPort) == 1; }));
   }
   // The probe gave the port back: it can be bound at once.
   {

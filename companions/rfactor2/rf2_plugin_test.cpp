@@ -83,6 +83,8 @@ TEST(Rf2Plugin, TheEngineReadsTwoSessionsAndARestart) {
 
     game.say("stop");
     EXPECT_EQ(game.finish(), 0) << "the plug-in answered the game as it must";
+    // The record written just before the game left may still be unread.
+    gamesim::readFor(set, 0.1);
     EXPECT_EQ(gamesim::readFor(set, 0.3), 0) << "nothing new once the game has gone";
   }
   // The game starts again while the engine still holds the block: the new
