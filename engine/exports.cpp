@@ -17,6 +17,7 @@
 #include "net/listen_thread.h"
 #include "net/multicast_sender.h"
 #include "sources/forza_reader.h"
+#include "sources/gran_turismo_reader.h"
 
 using vr::engine::MotionEngine;
 
@@ -155,6 +156,10 @@ void getGameName(char* buffer21) {
 
 int setForzaPort(int port) {
   return guarded(0, [&] { return vr::sources::setForzaPort(port) ? 1 : 0; });
+}
+
+int setGranTurismoAddress(const char* ipv4) {
+  return guarded(0, [&] { return vr::sources::setGranTurismoAddress(ipv4) ? 1 : 0; });
 }
 
 double getMotionDataTimeFrame(void) {

@@ -197,6 +197,14 @@ VR_API void getGameName(char* buffer21);
  * 1-65535: 1 when taken (used from the next detection), 0 for a port
  * outside 1..65535, which leaves the port as it was. */
 VR_API int setForzaPort(int port);
+/* The IPv4 address of the PlayStation running Gran Turismo 7, in dotted
+ * form ("192.168.1.40"): 1 when taken (used from the next detection), 0
+ * for anything else (null, a name, 0.0.0.0, 255.255.255.255), which leaves
+ * the address as it was. Until one is set GT7 is never probed; then the
+ * engine sends the console its heartbeat and reads what it streams back to
+ * UDP port 33740, from that address only. ipv4 is read during the call
+ * only. */
+VR_API int setGranTurismoAddress(const char* ipv4);
 
 /* ==== Motion cueing */
 

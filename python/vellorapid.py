@@ -68,6 +68,7 @@ _EXPORTS = {
     "getGameID": (c_int, [], "The connected game's id, -1 when none is connected."),
     "getGameName": (None, [c_void_p], "Write the connected game's name, NUL-terminated, into a buffer of at least 21 bytes."),
     "setForzaPort": (c_int, [c_int], "Set the UDP port Forza's Data Out is sent to (5300 unless set); 1 when taken, 0 outside 1..65535."),
+    "setGranTurismoAddress": (c_int, [c_char_p], "Set the dotted IPv4 address of the PlayStation running Gran Turismo 7 (bytes); 1 when taken, 0 for anything else. GT7 is probed only once one is set."),
     # Motion cueing
     "setcheckFilterstring": (c_int, [c_int, c_int, c_char_p], "Install a filter expression for (profile, axis); 1 when taken, 0 when refused."),
     "getFilterError": (c_char_p, [], "Why this thread's last setcheckFilterstring refused its text (position and what was expected); b\"\" after an accepted one."),

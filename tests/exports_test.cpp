@@ -93,6 +93,21 @@ TEST(Exports, ForzaPortTakesOnlyARealPort) {
   EXPECT_EQ(setPort(5300), 1);  // back to the game's default
 }
 
+// Gran Turismo 7's console address: only a dotted IPv4 address is taken
+// (the Windows build's parser is Winsock's, the Linux build's the C
+// library's: both must refuse the same texts).
+TEST(Exports, GranTurismoAddressTakesOnlyADottedIpv4Address) {
+  platform::DynamicLibrary lib;
+  ASSERT_TRUE(lib.open(kLibrary));
+  auto setAddress = reinterpret_cast<int (*)(const char*)>(lib.symbol("setGranTurismoAddress"));
+  ASSERT_NE(setAddress, nullptr);
+  for (const char* bad : {static_cast<const char*>(nullptr), "", "ps5", "192.168.1", "192.168.1.300",
+                          "1.2.3.4.5", " 1.2.3.4", "0.0.0.0", "255.255.255.255", "::1"})
+    EXPECT_EQ(setAddress(bad), 0) << (bad ? bad : "null");
+  EXPECT_EQ(setAddress("192.168.1.40"), 1);
+  EXPECT_EQ(setAddress("127.0.0.1"), 1);
+}
+
 TEST(Exports, FreeFunctionsAreOneEntryPoint) {
   platform::DynamicLibrary lib;
   ASSERT_TRUE(lib.open(kLibrary));

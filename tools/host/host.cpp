@@ -49,6 +49,8 @@ const char kUsage[] =
     "                     free one) and print its URL with this run's access token;\n"
     "                     ADDR an address of this machine, or lan for all but loopback\n"
     "  --list-channels    print the engine's channel names with their units and exit\n"
+    "  --gt7 ADDRESS      the IPv4 address of the PlayStation running Gran Turismo 7\n"
+    "                     (the engine asks the console for its telemetry there)\n"
     "  --vr-pose          publish the rig pose for VR motion compensation in the block\n"
     "                     Local\\motionRigPose (the profile's pose lines set its factors)\n"
     "  --quiet            print only warnings, errors and status changes\n"
@@ -100,6 +102,7 @@ struct Options {
   bool listChannels = false;
   bool quiet = false;
   bool vrPose = false;
+  std::string gt7;  // the console's address, "" when not given
   bool serve = false;
   vr::dashboard::ServeAddress serveAt;
 };
@@ -143,6 +146,7 @@ std::vector<OptionSpec> optionTable(Options& o) {
       {"--hz", true, [&](const std::string& v) { return number("--hz", v, o.hz); }},
       {"--record", true, [&](const std::string& v) { o.record = v; return std::string(); }},
       {"--list-channels", false, [&](const std::string&) { o.listChannels = true; return std::string(); }},
+      {"--gt7", true, [&](const std::string& v) { o.gt7 = v; return std::string(); }},
       {"--vr-pose", false, [&](const std::string&) { o.vrPose = true; return std::string(); }},
       {"--quiet", false, [&](const std::string&) { o.quiet = true; return std::string(); }},
   };
@@ -307,6 +311,7 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
     lib.activateMotionCancel(true);
     if (!o.quiet) std::printf("rig pose: publishing Local\\motionRigPose\n");
   }
+  if (!o.gt7.empty() && !o.quiet) std::printf("gt7: asking the console at %s for its telemetry\n", o.gt7.c_str());
   lib.startGamesource_Thread();
   vr::dashboard::DashboardOptions served;
   served.address = o.serveAt;
@@ -433,6 +438,9 @@ int main(int argc, char** argv) {
   Library lib;
   std::string error;
   if (!lib.open(error)) return failure(error);
+  // The library's own check, so the host takes what the engine takes.
+  if (!o.gt7.empty() && lib.setGranTurismoAddress(o.gt7.c_str()) != 1)
+    return usageError("--gt7 takes the console's IPv4 address such as 192.168.1.40, not '" + o.gt7 + "'");
   if (o.quiet) lib.setLogCallback(quietLibraryText);
   else std::printf("loaded %s %s\n", Library::defaultFileName().c_str(), lib.getVellorapidVersion());
 

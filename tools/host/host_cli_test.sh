@@ -70,6 +70,8 @@ done <<'CASES'
 --seconds soon|--seconds takes a number, not 'soon'
 --seconds|--seconds needs a value
 --link COM|--link takes auto or COMn
+--gt7 ps5.local|--gt7 takes the console's IPv4 address
+--gt7|--gt7 needs a value
 --test-axis 6|--test-axis takes a rig axis 0-5
 --amplitude 3|--amplitude and --hz belong to --test-axis
 --test-axis 1 --record r.csv|--record records a game

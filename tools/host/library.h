@@ -21,6 +21,7 @@ namespace vr::host {
   X(setMotionsystemready) X(getGameDataCount) X(getGameData) X(getGameDataNames)               \
   X(getGameDataUnits)                                                                          \
   X(getOutputData) X(getGameTimeFrame) X(getGameID) X(getGameName) X(setForzaPort)             \
+  X(setGranTurismoAddress)                                                                     \
   X(getMotionDataTimeFrame)                                                                    \
   X(sendMessagemmf) X(autoMessagemmf) X(readMessagemmf) X(newMessagemmf) X(isConnected)        \
   X(startMMFtoSerial_Thread) X(stopMMFtoSerial_Thread) X(pauseInterface) X(resumeInterface)    \
