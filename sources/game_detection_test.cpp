@@ -274,7 +274,6 @@ std::vector<GameCase> gameCases() {
        },
        [](GameSourceSet& s) { return s.readerAs<LmuReader>(kLmu).shm.mapped == 1; },
        "Memory mapped successfully\n"},
-      // Id 19 is held, without a step.
       {kIl2, "IL-2", [](World& w) { w.process("Il-2.exe").udp(kIl2Port); },
        [](GameSourceSet&) { return portHeld(kIl2Port); }},
       {kRbr, "RBR", [](World& w) { w.process("RichardBurnsRally_SSE.exe").udp(kRbrPort); },

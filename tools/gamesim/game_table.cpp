@@ -50,8 +50,8 @@ const GameEntry gameTable[kGameEntries] = {
      .udpPort = 5300, .racing = &forzaEncoder},
     {.key = "lmu", .gameId = 20, .exe = "Le Mans Ultimate.exe", .telemetry = Telemetry::block,
      .blockName = "LMU_Data", .blockSize = 324820, .racing = &lmuEncoder},
-    // IL-2 (id 21; 19 is held) to the port we ask its users to
-    // set, playing the lap through its motion-device output; then RBR.
+    // IL-2 to the port we ask its users to set, playing the lap through
+    // its motion-device output; then RBR.
     {.key = "il2", .gameId = 21, .exe = "Il-2.exe", .telemetry = Telemetry::udpBytes,
      .udpPort = 29350, .racing = &il2Encoder},
     {.key = "rbr", .gameId = 22, .exe = "RichardBurnsRally_SSE.exe",
