@@ -231,6 +231,7 @@ TEST_F(RigPoseTest, SwitchingWhileTheTickWrites) {
   for (int i = 0; i < 300; ++i) {
     activateMotionCancel(pose, active, true);
     setGainMotionCancel(pose, active, 1.0 + i);
+    setRigPoseAxisScale(pose, i % kRigPoseAxes, i % 2 ? -1.0 : 0.5);
     openRigPoseBlock(pose);
     activateMotionCancel(pose, active, false);
   }
