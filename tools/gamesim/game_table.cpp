@@ -56,6 +56,10 @@ const GameEntry gameTable[kGameEntries] = {
      .udpPort = 29350, .racing = &il2Encoder},
     {.key = "rbr", .gameId = 22, .exe = "RichardBurnsRally_SSE.exe",
      .telemetry = Telemetry::udpBytes, .udpPort = 6776, .racing = &rbrEncoder},
+    // Gran Turismo 7's console: the heartbeat on 33739, its stream to the
+    // heartbeat's sender on 33740, in the format the first heartbeat asked.
+    {.key = "gt7", .gameId = 19, .exe = nullptr, .telemetry = Telemetry::udpBytes,
+     .udpPort = 33740, .racing = &gt7Encoder, .consolePort = 33739},
 };
 
 const GameEntry* findGame(const std::string& keyOrExe) {

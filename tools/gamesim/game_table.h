@@ -34,9 +34,13 @@ struct GameEntry {
   // A racing game's telemetry (racing_encoders.h); its blocks replace
   // blockName. Null: a stream of zeros or a zeroed block, detection only.
   const RacingEncoder* racing = nullptr;
+  // A console that streams only to whoever sent it a heartbeat to this
+  // port on 127.0.0.1 (Gran Turismo 7): udpPort is then the port it
+  // streams to, at the heartbeat's sender address.
+  int consolePort = 0;
 };
 
-inline constexpr int kGameEntries = 24;
+inline constexpr int kGameEntries = 25;
 extern const GameEntry gameTable[kGameEntries];
 
 // By key ("xplane") or by executable name ("X-Plane.exe"); null if unknown.

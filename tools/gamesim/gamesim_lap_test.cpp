@@ -15,6 +15,7 @@
 #include "sources/dirt_rally2_standard_decoder.h"
 #include "sources/f1_decoder.h"
 #include "sources/forza_decoder.h"
+#include "sources/gran_turismo_decoder.h"
 #include "sources/gravity.h"
 #include "sources/il2_decoder.h"
 #include "sources/rbr_decoder.h"
@@ -94,6 +95,7 @@ struct Engine {
   double rf2Stamp = 0;
   std::int32_t iracingTick = sources::kIRacingNoTick;
   std::uint32_t rbrSteps = 0xFFFFFFFF;
+  sources::GranTurismoHistory gt7;
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(sources::kIRacingCopySize);
   std::vector<std::uint8_t> blocks[2];  // the game's blocks, kept from frame to frame
 };
@@ -120,6 +122,7 @@ bool decodeFrame(const std::string& key, const RacingEncoder& e, const GameData&
       else if (key == "lfs") all &= sources::applyLfs(b, d);
       else if (key == "il2") all &= sources::decodeIl2(b, d);
       else if (key == "rbr") all &= sources::decodeRbr(b, d, engine.rbrSteps);
+      else if (key == "gt7") all &= sources::decodeGranTurismo(b, engine.gt7, d);
       else return false;
     }
     if (key == "f1" || key == "f1_25" || key == "beamng" || key == "lfs") sources::addGravity(d);
@@ -187,7 +190,7 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
 const char* const kRacingKeys[] = {"dirtrally2", "f1",       "wrc",          "beamng",
                                    "lfs",        "assettocorsa", "assettocorsaevo", "raceroom",
                                    "pcars2",     "rfactor2", "iracing",      "ets2",
-                                   "dirtrally2std", "f1_25", "forza", "lmu", "il2", "rbr"};
+                                   "dirtrally2std", "f1_25", "forza", "lmu", "il2", "rbr", "gt7"};
 
 TEST(LapThroughEveryGame, TheEngineReadsTheLapAsDriven) {
   for (const char* key : kRacingKeys) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sources/game_source_set.h"
+#include "sources/gran_turismo_reader.h"
 #include "tools/gamesim/game_table.h"
 #include "tools/gamesim/testing/gamesim_process.h"
 #include "tools/gamesim/testing/source_set_runs.h"
@@ -59,6 +60,13 @@ void playAndRead(const GameEntry& g, double start, const std::vector<std::string
   args.insert(args.end(), extra.begin(), extra.end());
   GameSimProcess sim(VR_GAMESIM_EXE, g.key, exe, start, args);
   ASSERT_TRUE(sim.running());
+  // The console is found only at the address the host gave.
+  struct ConsoleAddress {
+    explicit ConsoleAddress(bool console) {
+      if (console) EXPECT_TRUE(sources::setGranTurismoAddress("127.0.0.1"));
+    }
+    ~ConsoleAddress() { sources::granTurismoAddress().store(0); }
+  } address(g.consolePort != 0);
   sources::GameSourceSet set;
   ASSERT_TRUE(detectWithin(set, 5));
   EXPECT_EQ(set.getGameID(), g.gameId);

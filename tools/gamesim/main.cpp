@@ -88,7 +88,8 @@ void list() {
   for (const GameEntry& g : gameTable) {
     std::printf("%-16s game %2d  process %-24s %s", g.key, g.gameId, g.exe ? g.exe : "-",
                 telemetryName(g.telemetry));
-    if (g.udpPort) std::printf(" to port %d", g.udpPort);
+    if (g.consolePort) std::printf(" to port %d after a heartbeat to %d", g.udpPort, g.consolePort);
+    else if (g.udpPort) std::printf(" to port %d", g.udpPort);
     if (g.racing && g.racing->blocks[0].name) {
       std::printf(" \"%s\"", g.racing->blocks[0].name);
       if (g.racing->blocks[1].name) std::printf(" and \"%s\"", g.racing->blocks[1].name);

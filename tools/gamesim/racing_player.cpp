@@ -3,6 +3,8 @@
 #include <cstring>
 #include <span>
 
+#include "sources/gran_turismo_decoder.h"
+
 namespace vr::gamesim {
 
 std::string bareBlockName(const std::string& name) {
@@ -20,7 +22,12 @@ bool RacingPlayer::start(const GameEntry& game, bool bareNames, std::string& err
   if (game.telemetry == Telemetry::udpBytes) {
     socketLibrary_ = platform::socketLibraryStart() == 0;
     socket_ = platform::udpSocket();
-    if (socket_ == platform::kInvalidSocket || !platform::bindLoopbackEphemeral(socket_)) {
+    const bool bound = game.consolePort
+                           ? platform::bindAddress(socket_, platform::kLoopbackAddress,
+                                                   static_cast<std::uint16_t>(game.consolePort)) &&
+                                 platform::setNonBlocking(socket_)
+                           : platform::bindLoopbackEphemeral(socket_);
+    if (socket_ == platform::kInvalidSocket || !bound) {
       error = "cannot open a UDP socket (error " + std::to_string(platform::lastSocketError()) + ")";
       return false;
     }
@@ -54,6 +61,34 @@ bool RacingPlayer::start(const GameEntry& game, bool bareNames, std::string& err
   return true;
 }
 
+namespace {
+
+// How long the console streams after the last heartbeat.
+constexpr std::chrono::seconds kConsoleTimeout{10};
+
+std::size_t consoleLength(std::uint8_t format) {
+  switch (format) {
+    case 'A': return sources::kGt7LengthA;
+    case '~': return sources::kGt7LengthTilde;
+    case 'C': return sources::kGt7LengthC;
+    default: return sources::kGt7LengthB;  // 'B', and any byte older consoles took as a heartbeat
+  }
+}
+
+}  // namespace
+
+void RacingPlayer::takeHeartbeats() {
+  std::uint8_t byte[16];
+  std::uint32_t from = 0;
+  std::uint16_t port = 0;
+  for (int i = 0; i < 64 && platform::receiveDatagram(socket_, byte, sizeof byte, &from, &port) > 0; ++i) {
+    const auto now = std::chrono::steady_clock::now();
+    if (format_ == 0 || now - lastHeartbeat_ > kConsoleTimeout) format_ = byte[0];
+    lastHeartbeat_ = now;
+    peer_ = from;
+  }
+}
+
 void RacingPlayer::frame(const base::GameData& channels, bool fromScript) {
   const std::uint32_t n = frame_++;
   base::GameData c = channels;
@@ -61,13 +96,23 @@ void RacingPlayer::frame(const base::GameData& channels, bool fromScript) {
     for (int k : {base::yaw_speed, base::roll_speed, base::pitch_speed})
       c.values[k] = degToRad(c.values[k]);
   if (game_->telemetry == Telemetry::udpBytes) {
+    std::uint32_t to = platform::kLoopbackAddress;
+    if (game_->consolePort) {
+      takeHeartbeats();
+      if (format_ == 0 || std::chrono::steady_clock::now() - lastHeartbeat_ > kConsoleTimeout) return;
+      to = peer_;
+    }
     datagrams_.clear();
     if (encoder_) encoder_->datagrams(c, n, datagrams_);
     else datagrams_.emplace_back(264, 0);  // detection only
-    for (const Datagram& d : datagrams_)
-      platform::sendDatagram(socket_, platform::kLoopbackAddress,
-                             static_cast<std::uint16_t>(game_->udpPort), d.data(),
+    for (Datagram& d : datagrams_) {
+      if (game_->consolePort) {
+        d.resize(consoleLength(format_));
+        sources::encryptGranTurismo({d.data(), d.size()}, 0x9E3779B9u * (n + 1));
+      }
+      platform::sendDatagram(socket_, to, static_cast<std::uint16_t>(game_->udpPort), d.data(),
                              static_cast<int>(d.size()));
+    }
     return;
   }
   if (!encoder_) return;

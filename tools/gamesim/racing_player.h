@@ -4,6 +4,7 @@
 // iRacing's event) and rewrites them each frame. gamesim's main loop calls
 // frame() 60 times a second (or at --rate) with the lap's or a
 // recording's channels.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ class RacingPlayer {
   platform::NamedEvent event_;
   std::vector<Datagram> datagrams_;
   std::uint32_t frame_ = 0;
+  // The console (GameEntry::consolePort): who asked, in which format, and
+  // when the last heartbeat came. The format asked first sticks until the
+  // stream times out.
+  void takeHeartbeats();
+  std::uint32_t peer_ = 0;
+  std::uint8_t format_ = 0;
+  std::chrono::steady_clock::time_point lastHeartbeat_{};
 };
 
 }  // namespace vr::gamesim

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "sources/gran_turismo_decoder.h"
+#include "sources/gravity.h"
+
 namespace vr::gamesim {
 
 namespace {
@@ -96,8 +99,50 @@ void forza(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
               degToRad(v[roll_position])});
 }
 
+// Gran Turismo 7's packet, decrypted and in its longest format ('C'; the
+// console cuts it to the format asked and encrypts it). The car's frame
+// is +x right, +y up, -z forward: the orientation is the heading's turn
+// about the world's y (clockwise seen from above, so by minus the
+// heading), then pitch about x, then roll about z (by minus the roll, a
+// right side down); velocity in the world, rates about the body axes. Sway
+// and surge are what an accelerometer in the seat reads, heave the same
+// less 1 g.
+void gt7(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
+  namespace g7 = sources::gt7;
+  const double* v = c.values;
+  std::span<std::uint8_t> b = next(out, sources::kGt7LengthC);
+  putI32(b, g7::kMagic, static_cast<std::int32_t>(sources::kGt7Magic));
+  const double psi = -degToRad(v[yaw_position]) / 2, theta = degToRad(v[pitch_position]) / 2,
+               phi = -degToRad(v[roll_position]) / 2;
+  // q = qy(psi) qx(theta) qz(phi), each (axis sin, cos) of the half angle.
+  const double cy = std::cos(psi), sy = std::sin(psi), cx = std::cos(theta), sx = std::sin(theta),
+               cz = std::cos(phi), sz = std::sin(phi);
+  const double qx = cy * sx * cz + sy * cx * sz, qy = sy * cx * cz - cy * sx * sz,
+               qz = cy * cx * sz - sy * sx * cz, qw = cy * cx * cz + sy * sx * sz;
+  putF32(b, g7::kOrientation, qx);
+  putF32(b, g7::kOrientation + 4, qy);
+  putF32(b, g7::kOrientation + 8, qz);
+  putF32(b, g7::kOrientation + 12, qw);
+  // The body velocity rotated into the world: v + 2w (u x v) + 2 u x (u x v).
+  const Vec u{qx, qy, qz}, body{v[lateral_speed], v[vertica_speed], -v[longitu_speed]};
+  const Vec t = 2.0 * cross(u, body);
+  put(b, g7::kVelocity, body + qw * t + cross(u, t));
+  put(b, g7::kAngularVelocity, {degToRad(v[pitch_speed]), -degToRad(v[yaw_speed]), -degToRad(v[roll_speed])});
+  putF32(b, g7::kRpm, v[rpm]);
+  putF32(b, g7::kSpeed, v[speed]);
+  putI32(b, g7::kPacketId, static_cast<std::int32_t>(frame));
+  b[g7::kFlags] = 0x18;  // on track, as in the recorded laps; not paused or loading
+  GameData g = c;
+  sources::computeGravity(g);
+  putF32(b, g7::kSway, v[lateral_accel] - g.values[lateral_gravi]);
+  putF32(b, g7::kSway + 4, v[vertica_accel] + g.values[vertica_gravi] - kG);
+  putF32(b, g7::kSway + 8, v[longitu_accel] + g.values[longitu_gravi]);
+}
+
 }  // namespace
 
+const RacingEncoder gt7Encoder{.datagrams = gt7,
+                               .carried = kAngles | kAccels | kSpeeds | kRates | kCarSpeed};
 const RacingEncoder dirtRally2StandardEncoder{.datagrams = dirtRally2Standard,
                                               .carried = kAngles | kSpeeds | kCarSpeed};
 const RacingEncoder f1_25Encoder{.datagrams = f1_25,
