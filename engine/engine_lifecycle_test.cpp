@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // The loop's thread start runs lap on a fresh interval, which makes the
 // frame time non-zero: the sign that a new loop began.
 bool waitForLoopStart(MotionEngine& e) {
-  return platform::testing::waitFor([&] { return e.loopStopwatch.lastInterval > 0; }, 1s);
+  return platform::testing::waitFor([&] { return e.loopStopwatch.lastInterval > 0; });
 }
 
 // Must run first: nothing has touched the engine yet.

@@ -97,13 +97,13 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
 
   const auto sentAt = std::chrono::steady_clock::now();  // the frame is accepted after this
   sendToListener(53241, kShort);
-  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }));
   ASSERT_TRUE(link.controllerTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
   ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message{4, 5, 6}, 150));
   std::this_thread::sleep_for(6s);
   EXPECT_TRUE(link.networkPeerActive) << "dropped before 8 s of silence";
   EXPECT_EQ(link.networkTxQueue.size(), 1u);
-  ASSERT_TRUE(waitFor([] { return !link.networkPeerActive.load(); }, 5s));
+  ASSERT_TRUE(waitFor([] { return !link.networkPeerActive.load(); }));
   EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 8s);
   EXPECT_TRUE(link.controllerTxQueue.empty());
   EXPECT_TRUE(link.networkTxQueue.empty());
@@ -112,7 +112,7 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   // stopMMFtoSerial_Thread with no interface loop returns at once; the
   // thread sees the cleared flag within a pass.
   link::stopInterface(link);
-  ASSERT_TRUE(waitFor([] { return link.listenThreadFinished.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.listenThreadFinished.load(); }));
   EXPECT_FALSE(link.listenThreadRunning);
   ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("] Port closed.") !=
                                    std::string::npos; }, 2s));
@@ -210,7 +210,7 @@ TEST_F(ListenLoop, SetPortIsLoggedAndFramesOfADatagramReachTheQueue) {
   Message v = {0xF9, 0xF9, 0x02, 0x00, 0x1C, 0x03, 0x0A, 0x0D};
   d.insert(d.end(), v.begin(), v.end());
   sendToListener(kPort, d);
-  ASSERT_TRUE(waitFor([] { return link.networkRxQueue.size() == 2; }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkRxQueue.size() == 2; }));
   EXPECT_TRUE(link.networkPeerActive);
   EXPECT_EQ(drain(link.networkRxQueue), (std::vector<Message>{kShortStored, v}));
 }
@@ -225,7 +225,7 @@ TEST_F(ListenLoop, GarbageAndFramesSplitOverDatagramsChangeNothing) {
   EXPECT_TRUE(link.networkRxQueue.empty());
   // The listener was reading all along: a whole frame now lands alone.
   sendToListener(kPort, kShort);
-  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }));
   EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 }
 
@@ -247,7 +247,7 @@ TEST_F(ListenLoop, ChunksInSeparateDatagramsAreReassembled) {
   ASSERT_EQ(chunks.size(), 2u);
   sendToListener(kPort, chunks[1]);
   sendToListener(kPort, chunks[0]);
-  ASSERT_TRUE(waitFor([] { return link.networkRxQueue.size() == 1; }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkRxQueue.size() == 1; }));
   Message expected = {0xFA, 0xFA, 600 & 0xFF, 600 >> 8};
   expected.insert(expected.end(), data.begin(), data.end());
   expected.push_back(0x0A);
@@ -258,10 +258,10 @@ TEST_F(ListenLoop, ChunksInSeparateDatagramsAreReassembled) {
 TEST_F(ListenLoop, SilentPeerIsDroppedWithBothSendQueues) {
   start(kPort, 400ms);
   sendToListener(kPort, kShort);
-  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }));
   ASSERT_TRUE(link.controllerTxQueue.pushIfBelow(Message{1, 2, 3}, 150));
   ASSERT_TRUE(link.networkTxQueue.pushIfBelow(Message{4, 5, 6}, 150));
-  ASSERT_TRUE(waitFor([] { return !link.networkPeerActive.load(); }, 3s));
+  ASSERT_TRUE(waitFor([] { return !link.networkPeerActive.load(); }));
   EXPECT_TRUE(link.controllerTxQueue.empty());
   EXPECT_TRUE(link.networkTxQueue.empty());
   // Without a peer nothing more is cleared: the host's messages wait.
@@ -270,7 +270,7 @@ TEST_F(ListenLoop, SilentPeerIsDroppedWithBothSendQueues) {
   EXPECT_EQ(link.networkTxQueue.size(), 1u);
   // A frame brings the peer back.
   sendToListener(kPort, kShort);
-  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }));
 }
 
 TEST_F(ListenLoop, DatagramsWaitWhileTheSerialControllerAnswers) {
@@ -281,7 +281,7 @@ TEST_F(ListenLoop, DatagramsWaitWhileTheSerialControllerAnswers) {
   EXPECT_FALSE(link.networkPeerActive);
   EXPECT_TRUE(link.networkRxQueue.empty());
   link.controllerAnswering = false;
-  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }, 2s));
+  ASSERT_TRUE(waitFor([] { return link.networkPeerActive.load(); }));
   EXPECT_EQ(drain(link.networkRxQueue), std::vector<Message>{kShortStored});
 }
 

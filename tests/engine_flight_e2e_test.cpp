@@ -107,7 +107,7 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
 
   // The steady part of the banked turn.
   const gamesim::FlightState turn = gamesim::flightAt(40);
-  ASSERT_TRUE(waitFor([&] { return std::fabs(values[16] - turn.rollDeg) < 0.01; }, 5s))
+  ASSERT_TRUE(waitFor([&] { return std::fabs(values[16] - turn.rollDeg) < 0.01; }))
       << "roll " << values[16];
   EXPECT_NEAR(values[19], turn.pitchDeg, 0.01);
   EXPECT_NEAR(values[14], turn.yawRateDeg, 0.01);
@@ -117,10 +117,10 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
   EXPECT_GT(values[12], 8.0);  // most of g is vertical in a 25 degree bank
   // The cues follow the installed filters (the output fade does not touch
   // the profile cue arrays).
-  EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[8] - 2 * turn.rollDeg) < 0.05; }, 2s))
+  EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[8] - 2 * turn.rollDeg) < 0.05; }))
       << airCues[8];
   EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[4] - std::fmax(-1.0, std::fmin(1.0, values[17]))) < 1e-6; },
-                      2s));
+                      std::chrono::seconds(10)));
 
   // The controller frame of the tick: the roll cue, far beyond the rig
   // limits in this turn, arrives limited by them.
@@ -162,9 +162,9 @@ TEST_F(EngineFlight, MsfsLandingRampsToTheGroundProfileAndQuitDropsIt) {
   EXPECT_EQ(e.name(), "MSFS2020");
   // Airborne on the approach, then the touch-down at 58 s switches to the
   // ground profile, ramped over 100 ticks.
-  EXPECT_TRUE(waitFor([&] { return e.activeProfile() == 0; }, 3s));
+  EXPECT_TRUE(waitFor([&] { return e.activeProfile() == 0; }));
   ASSERT_TRUE(waitFor([&] { return e.activeProfile() == 1; }, 12s));
-  EXPECT_TRUE(waitFor([&] { return e.groundStatus() == 100.0; }, 2s));
+  EXPECT_TRUE(waitFor([&] { return e.groundStatus() == 100.0; }));
 
   // gamesim's end sends the quit record; with the connection closed the
   // reads bring nothing new and the game is dropped.

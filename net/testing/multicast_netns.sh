@@ -18,6 +18,7 @@
 # the sender logs. Needs root and `ip netns`; exits 77 (skipped) without
 # them. Nothing is sent outside these namespaces.
 set -u
+. "$(dirname "$0")/../../tests/veth_up.sh"
 mode=$1
 tool=$2
 receiver=$3
@@ -96,7 +97,7 @@ for _ in $(seq 100); do
   grep -q ready "$work/r1" && grep -q ready "$work/r2" && break; sleep 0.05
 done
 grep -q ready "$work/r1" && grep -q ready "$work/r2" || { cat "$work/r1" "$work/r2"; fail "receivers"; }
-sleep 0.5  # the veth pairs need a moment before they carry traffic
+veth_up "$nsS" sA "$nsS" sB "$nsR1" rA "$nsR2" rB || fail "veth carrier"
 run "$nsS" send >"$work/send" 2>&1 || { cat "$work/send"; fail "sender run"; }
 cat "$work/send"
 wait "${pids[@]}"

@@ -9,6 +9,7 @@
 # Needs root and `ip netns`; exits 77 (skipped) without them. Nothing is sent
 # outside the two namespaces.
 set -u
+. "$(dirname "$0")/../../tests/veth_up.sh"
 tool=$1
 port=20778
 nsA=vr7p_recv_$$
@@ -36,7 +37,7 @@ ip -n "$nsB" link set vr7p_b up
 # The way back to the routed subnet, as a router would give it; it says
 # nothing about which subnets the sender rule accepts.
 ip -n "$nsA" route add 10.242.0.0/24 dev vr7p_a
-sleep 0.3  # the veth pair needs a moment before it carries traffic
+veth_up "$nsA" vr7p_a "$nsB" vr7p_b || exit 1
 log="$docs/vellorapid/errorlog.txt"
 rc=0
 

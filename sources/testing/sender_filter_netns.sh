@@ -7,6 +7,7 @@
 # Loopback inside A is accepted too. Needs root and `ip netns`; exits 77
 # (skipped) without them. Nothing is sent outside the two namespaces.
 set -u
+. "$(dirname "$0")/../../tests/veth_up.sh"
 tool=$1
 nsA=vr5a_recv_$$
 nsB=vr5a_send_$$
@@ -37,7 +38,7 @@ ip netns exec "$nsA" "$tool" receive 4321 10 5 >"$out" 2>&1 &
 rpid=$!
 for _ in $(seq 100); do grep -q ready "$out" && break; sleep 0.05; done
 grep -q ready "$out" || { cat "$out"; echo "receiver did not open"; exit 1; }
-sleep 0.3  # the veth pair needs a moment before it carries traffic
+veth_up "$nsA" vr5a_a "$nsB" vr5a_b || exit 1
 ip netns exec "$nsB" "$tool" send 10.231.0.2 10.231.0.1 4321 5 || exit 1
 ip netns exec "$nsB" "$tool" send 10.232.0.2 10.231.0.1 4321 5 || exit 1
 ip netns exec "$nsA" "$tool" send 127.0.0.1 127.0.0.1 4321 5 || exit 1

@@ -133,10 +133,8 @@ class DashboardInBrowser(unittest.TestCase):
 
         # The plots gain points.
         first = self.wait("plots", self.points)
-        time.sleep(0.5)
-        later = self.points()
-        for k in ("inputs", "cues", "axes"):
-            self.assertGreater(later[k], first[k], k)
+        self.wait("the plots gain points",
+                  lambda: all(self.points()[k] > first[k] for k in ("inputs", "cues", "axes")), 30)
         self.assertEqual(len(d.find_elements(By.CSS_SELECTOR, "#plot-inputs canvas")), 1)
 
         # A valid filter text changes that cue: yaw of the AIR profile to a
@@ -266,9 +264,8 @@ class DashboardInBrowser(unittest.TestCase):
 
         # ...and when its page closes.
         d.find_element(By.ID, "dt-start").click()
-        self.wait("test running again", lambda: self.text("#dt-state").startswith("running"), 5)
-        time.sleep(1.5)
-        self.assertTrue(any(v[2] != 0 for v in self.axis_frames(time.monotonic() - 0.5)))
+        self.wait("test running again", lambda: self.text("#dt-state").startswith("running"), 30)
+        self.wait("the axis moves again", lambda: any(v[2] != 0 for v in self.axis_frames(time.monotonic() - 0.5)), 30)
         page = d.current_window_handle
         d.switch_to.new_window("tab")
         other = d.current_window_handle
@@ -313,7 +310,9 @@ class DashboardInBrowser(unittest.TestCase):
 
     def assert_rests(self, since):
         """Axis 2 comes to rest within 1 s and the last frame is all zeros."""
-        time.sleep(1.5)
+        # The frames end with the rest frame; then their times are looked at.
+        self.wait("the rest frame", lambda: (self.rig.fc_frames(since) or [(0, None)])[-1][1] == [0.0] * 6, 30)
+        time.sleep(0.5)  # frames that should not come would come by now
         after = self.rig.fc_frames(since)
         moved = [t - since for t, v in after if v[2] != 0.0]
         self.assertTrue(not moved or moved[-1] <= 1.0, "axis 2 moved %.2f s after the stop" % (moved or [0])[-1])

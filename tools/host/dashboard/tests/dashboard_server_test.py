@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import PROFILE, Heartbeat, Rig, step_check
+from harness import PROFILE, Heartbeat, Rig, step_check, wait_until
 
 # Every state-changing endpoint with a body it would accept.
 ACTIONS = {
@@ -269,7 +269,7 @@ class DashboardDeviceTest(unittest.TestCase):
             # (another page stays open: the test belonged to this one).
             page.close()
             dropped = time.monotonic()
-            time.sleep(2.0)
+            wait_until(lambda: (rig.fc_frames(dropped) or [(0, None)])[-1][1] == [0.0] * 6, 30)
             after = rig.fc_frames(dropped)
             still = [t for t, v in after if v[2] != 0.0]
             # The stop within 1 s of the page going, its fade-out included.

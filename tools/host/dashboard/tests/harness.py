@@ -97,6 +97,18 @@ class Output:
         return None
 
 
+def wait_until(cond, timeout=20.0):
+    """Polls `cond` until it returns something true (which it returns) or
+    `timeout` seconds have passed (None): a deadline for a loaded machine,
+    never a pause that a slow one would outlast."""
+    end = time.monotonic() + timeout
+    while True:
+        got = cond()
+        if got or time.monotonic() >= end:
+            return got or None
+        time.sleep(0.05)
+
+
 def stop_process(proc, grace=5.0):
     """Ends a child we started, by its pid: TERM, then KILL after `grace`."""
     if proc is None or proc.poll() is not None:
