@@ -19,13 +19,7 @@ namespace {
 using namespace base;
 using testing::settle;
 
-template <typename Reader>
-struct Opened {
-  explicit Opened(Reader& r) : reader(r) { ok = r.open(); }
-  ~Opened() { reader.close(); }
-  Reader& reader;
-  bool ok = false;
-};
+using testing::Opened;
 
 TEST(Il2Reader, TakesEveryWaitingPacketAndCountsOnlyMotionPackets) {
   Il2Reader reader;

@@ -38,6 +38,7 @@
 #include "sources/rfactor2_decoder.h"
 #include "sources/testing/ibt_file.h"
 #include "sources/testing/motion_packets.h"
+#include "sources/testing/nl2_replies.h"
 #include "sources/testing/recorded_files.h"
 #include "sources/truck_sim_decoder.h"
 
@@ -420,6 +421,47 @@ TEST(PhysicsChecks, DirtRally2StandardOutputStandingAndLoggedStage) {
       (change * w > 0 ? row.signs[a].agree : row.signs[a].against)++;
     }
   expectRow(row, 0.11);
+}
+
+// The recorded ride (1,438 replies at about 60 a second): the lift hill
+// (rows 144-484, a steady 28-degree climb) is the ride's standing still,
+// nothing but gravity felt. The rates are the decoder's own, from
+// successive orientations, and follow no angle of their own: the turn's
+// axis is taken in the park's frame and its x, y, z go to roll, pitch and
+// yaw, so the heading's change runs with pitch_speed (681 records agree,
+// 144 against). Shown in the table, not asserted: left as hosts know it.
+TEST(PhysicsChecks, NoLimits2RecordedRide) {
+  std::istringstream in(testing::readTestdataText("nl2_py_nl2telemetry/py_nl2telemetry_view.csv"));
+  std::string line;
+  std::getline(in, line);  // column names
+  Nl2Motion m;
+  GameData d;
+  d.timeFrame = 1000 * kDt;
+  std::vector<GameData> all, climbing;
+  while (std::getline(in, line)) {
+    double col[12];
+    const char* p = line.c_str();
+    for (double& c : col) {
+      char* end;
+      c = std::strtod(p, &end);
+      p = *end == ',' ? end + 1 : end;
+    }
+    const int row = static_cast<int>(col[0]);
+    testing::Fields fields;
+    fields.frame = row + 1;
+    for (int i = 0; i < 4; ++i) fields.q[i] = static_cast<float>(col[4 + i]);
+    fields.speed = static_cast<float>(col[8]);
+    for (int i = 0; i < 3; ++i) fields.g[i] = static_cast<float>(col[9 + i]);
+    const Bytes r = testing::reply(fields);
+    ASSERT_TRUE(decodeNl2Reply(r, m, d)) << row;
+    all.push_back(d);
+    if (row >= 144 && row <= 484) climbing.push_back(d);
+  }
+  Row row{"NoLimits 2", "capture: the lift hill", "capture: the ride"};
+  row.standing = atRest(climbing);
+  for (int a = 0; a < 3; ++a) row.signs[a] = rateSigns(all, a, kDt);
+  row.ratesChecked = false;
+  expectRow(row);
 }
 
 void printTable() {

@@ -27,15 +27,7 @@ constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
 void putI32(Bytes& b, std::size_t at, std::int32_t i) { std::memcpy(b.data() + at, &i, 4); }
 
-// The reader's receiver bound by its own open() for the test, given back
-// after.
-template <typename Reader>
-struct Opened {
-  explicit Opened(Reader& r) : reader(r) { ok = r.open(); }
-  ~Opened() { reader.close(); }
-  Reader& reader;
-  bool ok = false;
-};
+using testing::Opened;
 
 // Level, heading `yawDeg` as the reader reports it.
 Bytes dr2Standard(double yawDeg, float gLateral) {

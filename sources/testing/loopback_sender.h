@@ -39,6 +39,17 @@ class LoopbackSender {
   platform::SocketHandle socket_ = platform::kInvalidSocket;
 };
 
+// A reader opened by its own open() for the test, closed again after.
+template <typename Reader>
+struct Opened {
+  explicit Opened(Reader& r) : reader(r) { ok = r.open(); }
+  ~Opened() { reader.close(); }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  Reader& reader;
+  bool ok = false;
+};
+
 // Loopback delivers at once, but give the system a moment before deciding
 // a datagram is not waiting.
 inline void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
