@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import PROFILE, Heartbeat, Rig, step_check, wait_until
+from harness import PROFILE, WINE, Heartbeat, Rig, step_check, wait_until
 
 # Every state-changing endpoint with a body it would accept.
 ACTIONS = {
@@ -376,6 +376,18 @@ class DashboardDeviceTest(unittest.TestCase):
             self.assertGreater(opened[0], 100, "the server closed connections that sent no whole head")
 
 
+class DashboardPort(unittest.TestCase):
+    def test_a_second_host_on_the_port_fails(self):
+        # Natively also in the binding test; here for the host under Wine,
+        # where a Windows socket could otherwise share the port.
+        with Rig() as first, Rig(serve_port=first.port) as second:
+            self.assertEqual(second.hostproc.wait(timeout=60), 1)
+            out = "\n".join(l for _, l in second.host.snapshot())
+            self.assertIn("cannot listen on 127.0.0.1:%d: in use" % first.port, out)
+            for _ in range(20):
+                self.assertEqual(first.request("GET", "/api/state")[0], 200)
+
+
 class DashboardHostile(unittest.TestCase):
     """Input meant to break the server or the JSON it writes."""
 
@@ -408,6 +420,8 @@ class DashboardHostile(unittest.TestCase):
             self.assertLess(after - before, 64 * 1024, "kB grown")
             self.assertEqual(rig.request("GET", "/api/state")[0], 200)
 
+    @unittest.skipIf(WINE, "under Wine the port's identity is the prefix's registry entry, not rigsim's")
+    @unittest.skipIf(WINE, "under Wine the port's identity is the prefix's registry entry, not rigsim's")
     def test_text_that_is_not_utf8_reaches_the_page_replaced(self):
         # A comment-like tail after a filter's closing parenthesis is
         # accepted by the filter syntax; its bytes are not UTF-8.

@@ -17,6 +17,12 @@ import threading
 import time
 
 BIN = os.environ["VR_BIN"]               # build/<preset>/bin
+# The Windows build: the host and gamesim under Wine (in the prefix the
+# test run set up, with COM7 registered to a link in VR_PORT_DIR), rigsim
+# and the modem-line shim native as the simulated hardware.
+WINE = os.environ.get("VR_WINE") == "1"
+PORT_DIR = os.environ.get("VR_PORT_DIR", "")
+RIGSIM = os.environ.get("VR_RIGSIM") or os.path.join(BIN, "rigsim")
 # The step bound over rigsim's log (link/testing/step_check.cpp).
 STEP_CHECK = os.environ.get("VR_STEP_CHECK", os.path.join(BIN, "step_check"))
 FRAME_OUTPUTS = ("sway", "surge", "heave", "yaw", "roll", "pitch", "belt", "wind")
@@ -150,7 +156,8 @@ class Rig:
     optionally rigsim on COM7, and `host --serve 127.0.0.1:0` with a profile
     text (and --link COM7)."""
 
-    def __init__(self, link=False, profile=PROFILE, start=24, identity=b"VID_1A86&PID_7523"):
+    def __init__(self, link=False, profile=PROFILE, start=24, identity=b"VID_1A86&PID_7523", serve_port=0):
+        self.serve_port = serve_port
         self.link = link
         self.identity = identity
         self.profile = profile
@@ -185,9 +192,16 @@ class Rig:
         env["TSAN_OPTIONS"] = (tsan + ":" if tsan else "") + "suppressions=" + os.path.join(here, "tsan.supp")
         args = []
         if self.link:
-            ports = os.path.join(self.dir, "ports")
-            os.makedirs(ports)
-            rig, self.rigsim = self._spawn([os.path.join(BIN, "rigsim").encode(), b"--dir", ports.encode(),
+            if WINE:
+                # Wine's COM7 is the link the prefix registered; its USB
+                # identity is the prefix's too.
+                ports = PORT_DIR
+                if os.path.exists(os.path.join(ports, "rigsim.ready")):
+                    os.remove(os.path.join(ports, "rigsim.ready"))
+            else:
+                ports = os.path.join(self.dir, "ports")
+                os.makedirs(ports)
+            rig, self.rigsim = self._spawn([RIGSIM.encode(), b"--dir", ports.encode(),
                                             b"--port", b"COM7:id=" + self.identity])
             self.rigsim_proc = rig
             for _ in range(200):
@@ -205,15 +219,23 @@ class Rig:
                 opts = env.get("ASAN_OPTIONS", "")
                 env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "verify_asan_link_order=0"
             args += ["--link", "COM7"]
-        sim = subprocess.run([os.path.join(BIN, "gamesim"), "--copy-as", "X-Plane.exe", self.dir],
-                             check=True, capture_output=True, text=True).stdout.strip()
-        self._spawn([sim, "--start", str(self.start), "--loop", "--seconds", "0", "--quiet"])
+        if WINE:
+            sim = os.path.join(self.dir, "X-Plane.exe")
+            shutil.copy(os.path.join(BIN, "gamesim.exe"), sim)
+            self._spawn(["wine", sim, "--start", str(self.start), "--loop", "--seconds", "0", "--quiet"])
+        else:
+            sim = subprocess.run([os.path.join(BIN, "gamesim"), "--copy-as", "X-Plane.exe", self.dir],
+                                 check=True, capture_output=True, text=True).stdout.strip()
+            self._spawn([sim, "--start", str(self.start), "--loop", "--seconds", "0", "--quiet"])
         profile = os.path.join(self.dir, "test.profile")
         with open(profile, "wb") as f:
             f.write(self.profile if isinstance(self.profile, bytes) else self.profile.encode())
+        host = ["wine", os.path.join(BIN, "host.exe")] if WINE else [os.path.join(BIN, "host")]
         self.hostproc, self.host = self._spawn(
-            [os.path.join(BIN, "host"), "--serve", "127.0.0.1:0", "--profile", profile, "--quiet"] + args, env)
-        m = self.host.wait_for(r"dashboard: (http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))", 20)
+            host + ["--serve", "127.0.0.1:%d" % self.serve_port, "--profile", profile, "--quiet"] + args, env)
+        if self.serve_port:
+            return  # a host meant to fail: the test reads its output
+        m = self.host.wait_for(r"dashboard: (http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))", 60)
         if not m:
             raise RuntimeError("host printed no URL:\n" + "\n".join(l for _, l in self.host.snapshot()))
         self.url, self.port, self.token = m.group(1), int(m.group(2)), m.group(3)
