@@ -100,6 +100,11 @@ class RigView {
     const scale = 0.25 / reach;  // metres per unit of pose
     const key = pose.map((x) => x.toFixed(4)).join() + limits.join() + factors.join();
     if (key === this.key && !this.dirty) return;
+    // At most 20 pictures a second: where WebGL runs on the CPU (no GPU),
+    // drawing every frame would take a core from the rig's own host.
+    const now = performance.now();
+    if (now - (this.drawn || 0) < 50) return;
+    this.drawn = now;
     this.key = key;
     this.dirty = false;
     this.place(this.platform, pose, scale);
