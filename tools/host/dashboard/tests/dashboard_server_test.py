@@ -359,7 +359,11 @@ class DashboardDeviceTest(unittest.TestCase):
             t.start()
             self.addCleanup(t.join)
             self.addCleanup(done.set)
-            time.sleep(4)  # past the head deadline: the first ones were closed and reopened
+            # Past the head deadline: the server closed the first ones, and
+            # the trickle opened more.
+            deadline = time.monotonic() + 20
+            while opened[0] <= 100 and time.monotonic() < deadline:
+                time.sleep(0.1)
             self.assert_moving(rig)  # the page's heartbeats got through
             t0 = time.monotonic()
             status, _, _ = rig.request("GET", "/api/state")
@@ -409,7 +413,8 @@ class DashboardHostile(unittest.TestCase):
                 finally:
                     c.close()
                 sent_per_connection.append(sent)
-            time.sleep(0.5)
+            # Answered after the floods: the server has dropped their buffers.
+            self.assertEqual(rig.request("GET", "/api/state")[0], 200)
             after = rig.rss_kb()
             print("header flood: host %d kB before, %d kB after; at most %d bytes taken per connection"
                   % (before, after, max(sent_per_connection)))
