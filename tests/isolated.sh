@@ -38,6 +38,11 @@ case $mode in
     exec "$@"
     ;;
   ns)
+    if [ "$(id -u)" != 0 ]; then
+      echo "isolated.sh: this build was configured as root to isolate tests by namespaces;" \
+           "run its tests as root or configure it again (then they run under resource locks)" >&2
+      exit 1
+    fi
     exec unshare --net --pid --mount --fork --mount-proc --kill-child -- \
       "$0" inside "$scratch" "$name" -- "$@"
     ;;
