@@ -45,8 +45,11 @@ class Thread {
   unsigned long id_ = 0;
 };
 
+#ifdef VR_TEST_HOOKS
 // Tests only: makes the next thread creations fail, as a system out of
-// resources would.
+// resources would. Compiled only into the test build of this file
+// (vr_thread_test_hooks), never into the shipped library.
 void failThreadCreationForTest(bool fail);
+#endif
 
 }  // namespace vr::platform

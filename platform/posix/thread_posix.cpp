@@ -10,7 +10,9 @@ namespace vr::platform {
 
 namespace {
 
+#ifdef VR_TEST_HOOKS
 std::atomic<bool> gFailCreation{false};
+#endif
 
 struct Posix {
   pthread_t thread;
@@ -40,12 +42,16 @@ void* trampoline(void* p) {
 
 }  // namespace
 
+#ifdef VR_TEST_HOOKS
 void failThreadCreationForTest(bool fail) { gFailCreation = fail; }
+#endif
 
 Thread::~Thread() { delete static_cast<Posix*>(handle_); }
 
 bool Thread::start(std::function<void()> body, bool keepsLibraryLoaded) {
+#ifdef VR_TEST_HOOKS
   if (gFailCreation) return false;
+#endif
   auto fn = std::make_unique<std::function<void()>>(std::move(body));
   auto rec = std::make_unique<Posix>();
   // The reference is dropped by the joiner, never by the thread itself: a

@@ -9,7 +9,9 @@ namespace vr::platform {
 
 namespace {
 
+#ifdef VR_TEST_HOOKS
 std::atomic<bool> gFailCreation{false};
+#endif
 
 struct Start {
   std::function<void()> body;
@@ -27,14 +29,18 @@ DWORD WINAPI trampoline(LPVOID p) {
 
 }  // namespace
 
+#ifdef VR_TEST_HOOKS
 void failThreadCreationForTest(bool fail) { gFailCreation = fail; }
+#endif
 
 Thread::~Thread() {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
 bool Thread::start(std::function<void()> body, bool keepsLibraryLoaded) {
+#ifdef VR_TEST_HOOKS
   if (gFailCreation) return false;
+#endif
   auto s = std::make_unique<Start>();
   s->body = std::move(body);
   if (keepsLibraryLoaded &&
