@@ -51,7 +51,7 @@ void MotionEngine::runCueTick() {
 }
 
 void MotionEngine::followQueuedFrames() {
-  const link::QueuedFrameRecord& queued = link::processLinkState().lastQueuedFrame;
+  const link::QueuedFrameRecord& queued = controllerLink.lastQueuedFrame;
   if (queued.sequence() == queuedFrameSeen) return;
   std::uint8_t frame[link::kQueuedFrameSize];
   queuedFrameSeen = queued.copy(frame);
@@ -101,9 +101,9 @@ void MotionEngine::sendControllerFrame() {
   const double belt = cueing::fadedOutput(fade, d.fadeSnapshot[kBelt], countBounded(fade.target[kBelt]));
   const double wind = cueing::fadedOutput(fade, d.fadeSnapshot[kWind], countBounded(fade.target[kWind]));
   link::encodeControllerFrame(driven, belt, wind, controllerFrame);
-  (void)link::sendMessage(link::processLinkState(), controllerFrame,
+  (void)link::sendMessage(controllerLink, controllerFrame,
                           static_cast<std::int32_t>(sizeof controllerFrame));
-  queuedFrameSeen = link::processLinkState().lastQueuedFrame.sequence();
+  queuedFrameSeen = controllerLink.lastQueuedFrame.sequence();
 
   // What the rig was given, for the next fade: the frame's outputs (in
   // double precision, which equal cueOutput wherever no bound or fade of

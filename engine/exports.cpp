@@ -155,7 +155,10 @@ void getGameName(char* buffer21) {
 }
 
 int setForzaPort(int port) {
-  return guarded(0, [&] { return vr::sources::setForzaPort(port) ? 1 : 0; });
+  return guarded(0, [&] {
+    auto& forza = engine().gameSources.readerAs<vr::sources::ForzaReader>(vr::sources::kForza);
+    return forza.setPort(port) ? 1 : 0;
+  });
 }
 
 int setGranTurismoAddress(const char* ipv4) {

@@ -32,7 +32,8 @@ MotionEngine& MotionEngine::instance() {
   return engine;
 }
 
-MotionEngine::MotionEngine(const Clock& clock) : loopStopwatch(clock), gameSources(clock) {}
+MotionEngine::MotionEngine(const Clock& clock, link::LinkState& link)
+    : controllerLink(link), loopStopwatch(clock), gameSources(clock) {}
 
 MotionEngine::~MotionEngine() {
   // The running loop holds a reference on the library, so an unload by the

@@ -16,6 +16,7 @@
 #include "base/error_log.h"
 #include "base/stopwatch.h"
 #include "engine/telemetry_guard.h"
+#include "link/link_state.h"
 #include "platform/thread.h"
 #include "sources/game_source_set.h"
 #include "wind/wind_serial.h"
@@ -40,8 +41,11 @@ class MotionEngine {
   static MotionEngine& instance();
 
   // The clock paces the loop and the detection pauses; tests that drive
-  // ticks by hand give one that never really sleeps.
-  explicit MotionEngine(const Clock& clock = systemClock());
+  // ticks by hand give one that never really sleeps. `controllerLink` is the
+  // link the tick queues its frames on: the process-wide one, which the
+  // link exports drive; a test gives one of its own.
+  explicit MotionEngine(const Clock& clock = systemClock(),
+                        link::LinkState& controllerLink = link::processLinkState());
   ~MotionEngine();
   MotionEngine(const MotionEngine&) = delete;
   MotionEngine& operator=(const MotionEngine&) = delete;
@@ -66,6 +70,8 @@ class MotionEngine {
   // newly bounded output over the fade time.
   void setRigDofLimit(int axis, double min, double max);
 
+  // The controller link the tick sends to (not owned; outlives the engine).
+  link::LinkState& controllerLink;
   // The fan controller's port: built first, so destroyed last.
   WindSerial windOutput;
   // The snapshot histories the host reads, the live position snapshot, and

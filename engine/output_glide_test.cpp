@@ -29,7 +29,11 @@ using link::testing::StepBound;
 
 constexpr double kFadeMs = 200.0;  // short, so a whole fade fits the silent game's stale limit
 
-link::LinkState& linkState() { return link::processLinkState(); }
+// The test's own controller link, given to its engine.
+link::LinkState& linkState() {
+  static link::LinkState own;
+  return own;
+}
 
 class OutputGlide : public ::testing::Test {
  public:
@@ -104,7 +108,7 @@ class OutputGlide : public ::testing::Test {
     return live;
   }
 
-  MotionEngine e{testing::kFastClock};
+  MotionEngine e{testing::kFastClock, linkState()};
   std::vector<FrameOutputs> frames;
   FrameOutputs lastFrame{};  // the last one liveSteps saw
   double longestTickMs = 0;

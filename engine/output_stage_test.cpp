@@ -64,33 +64,36 @@ class OutputStage : public ::testing::Test {
     // a few held ticks let the fade the install started run out
     e.outputHold = true;
     ticks(5);
-    drain(link::processLinkState().controllerTxQueue);
-    drain(link::processLinkState().networkTxQueue);
+    drain(link.controllerTxQueue);
+    drain(link.networkTxQueue);
   }
   void TearDown() override {
-    link::processLinkState().interfaceThreadRunning = false;
-    drain(link::processLinkState().controllerTxQueue);
-    drain(link::processLinkState().networkTxQueue);
+    link.interfaceThreadRunning = false;
+    drain(link.controllerTxQueue);
+    drain(link.networkTxQueue);
   }
   void ticks(int n) {
     for (int i = 0; i < n; ++i) gameSourceTick(e);
   }
   Bytes frame() const { return Bytes(e.controllerFrame, e.controllerFrame + 36); }
 
-  MotionEngine e{kFast};
+  // A link of the test's own: nothing else queues on it, and nothing of
+  // the process-wide one has to be drained.
+  link::LinkState link;
+  MotionEngine e{kFast, link};
 };
 
 TEST_F(OutputStage, FramesReachTheControllerQueueOnlyWhileOutputHoldIsClear) {
-  link::processLinkState().interfaceThreadRunning = true;
+  link.interfaceThreadRunning = true;
   e.outputHold = true;
   ticks(5);
-  EXPECT_TRUE(link::processLinkState().controllerTxQueue.empty());
+  EXPECT_TRUE(link.controllerTxQueue.empty());
   EXPECT_EQ(frame(), Bytes(36, 0));  // getOutputData's zeros before the first frame
 
   e.outputHold = false;
   cueing::setRigDofLimit(e.rigLimits, 0, -0.1, 0.1);
   ticks(3);
-  const auto sent = drain(link::processLinkState().controllerTxQueue);
+  const auto sent = drain(link.controllerTxQueue);
   ASSERT_EQ(sent.size(), 3u);
   for (const Bytes& m : sent) {
     ASSERT_EQ(m.size(), 36u);
@@ -103,11 +106,11 @@ TEST_F(OutputStage, FramesReachTheControllerQueueOnlyWhileOutputHoldIsClear) {
   EXPECT_DOUBLE_EQ(e.gameSources.data.cueOutput[0], 0.15);
   EXPECT_EQ(floatAt(e.controllerFrame + 2), 0.1f);  // limited by the rig limits
   // no peer current yet: the network side gets the same frames
-  EXPECT_EQ(drain(link::processLinkState().networkTxQueue).size(), 3u);
+  EXPECT_EQ(drain(link.networkTxQueue).size(), 3u);
 
   e.outputHold = true;
   ticks(4);
-  EXPECT_TRUE(link::processLinkState().controllerTxQueue.empty());
+  EXPECT_TRUE(link.controllerTxQueue.empty());
 }
 
 TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {
@@ -118,7 +121,7 @@ TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {
   cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, 1.0);
   cueing::setGainMotionCancel(e.rigPose, e.motionCancelActive, 2.0);
   ticks(2);
-  EXPECT_TRUE(link::processLinkState().controllerTxQueue.empty());
+  EXPECT_TRUE(link.controllerTxQueue.empty());
   EXPECT_EQ(floatAt(e.controllerFrame + 2), 0.15f);
 
   platform::SharedMemory reader;

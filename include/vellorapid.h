@@ -193,8 +193,8 @@ VR_API int getGameID(void);
  * buffer21, which must hold at least 21 bytes; "No Game online" while none
  * is connected. NULL accepted (nothing is written). */
 VR_API void getGameName(char* buffer21);
-/* The UDP port Forza's Data Out is set to in the game (5300 unless set),
- * 1-65535: 1 when taken (used from the next detection), 0 for a port
+/* [engine] The UDP port Forza's Data Out is set to in the game (5300 unless
+ * set), 1-65535: 1 when taken (used from the next detection), 0 for a port
  * outside 1..65535, which leaves the port as it was. */
 VR_API int setForzaPort(int port);
 /* The IPv4 address of the PlayStation running Gran Turismo 7, in dotted

@@ -2,14 +2,9 @@
 
 namespace vr::sources {
 
-std::atomic<int>& forzaPort() {
-  static std::atomic<int> port{kForzaDefaultPort};
-  return port;
-}
-
-bool setForzaPort(int port) {
+bool ForzaReader::setPort(int port) {
   if (port < 1 || port > 65535) return false;
-  forzaPort().store(port);
+  port_.store(port);
   return true;
 }
 

@@ -13,20 +13,19 @@ namespace vr::sources {
 
 inline constexpr int kForzaDefaultPort = 5300;
 
-// The port the reader probes and binds. Set by a host thread (the
-// setForzaPort export) at any time; the game-source thread reads it at
-// each probe and open, so a change takes effect at the next detection.
-std::atomic<int>& forzaPort();
-// The host's choice of port: 1 to 65535 is taken, anything else refused
-// (false) and the port left as it was.
-bool setForzaPort(int port);
-
 class ForzaReader : public UdpGameReader {
  public:
   explicit ForzaReader(const GameInfo& game = gameInfo(kForza)) : UdpGameReader(game) {}
 
-  bool probe() override { return receiver.probe(forzaPort().load()) != 0; }
-  bool open() override { return receiver.open(forzaPort().load()); }
+  // The host's choice of port (the setForzaPort export, any host thread at
+  // any time): 1 to 65535 is taken, anything else refused (false) and the
+  // port left as it was. The game-source thread reads it at each probe and
+  // open, so a change takes effect at the next detection.
+  bool setPort(int port);
+  int port() const { return port_.load(); }
+
+  bool probe() override { return receiver.probe(port()) != 0; }
+  bool open() override { return receiver.open(port()); }
 
   // Takes every datagram waiting (the game may send faster than one per
   // tick after a hitch) and applies those of a race in progress; true when
@@ -34,6 +33,9 @@ class ForzaReader : public UdpGameReader {
   // IsRaceOn 0: no new data then, so the loop holds the rig and, after
   // its stale limit, gives the game up until detection finds it again.
   bool read(base::GameData& data) override;
+
+ private:
+  std::atomic<int> port_{kForzaDefaultPort};
 };
 
 }  // namespace vr::sources

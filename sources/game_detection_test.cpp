@@ -312,9 +312,11 @@ struct Absent {
 // The host moved Forza's port (as the user did in the game): detection
 // listens there, and datagrams to the default port find nothing.
 TEST_F(Detection, ForzaIsFoundOnThePortTheHostChose) {
-  ASSERT_TRUE(setForzaPort(5301));
-  EXPECT_FALSE(setForzaPort(0));
-  EXPECT_FALSE(setForzaPort(65536));
+  auto& forza = set.readerAs<ForzaReader>(kForza);
+  ASSERT_TRUE(forza.setPort(5301));
+  EXPECT_FALSE(forza.setPort(0));
+  EXPECT_FALSE(forza.setPort(65536));
+  EXPECT_EQ(forza.port(), 5301);
   {
     World world;
     world.udp(5300);
@@ -329,7 +331,6 @@ TEST_F(Detection, ForzaIsFoundOnThePortTheHostChose) {
     EXPECT_TRUE(portHeld(5301));
     EXPECT_TRUE(set.resetGame());
   }
-  EXPECT_TRUE(setForzaPort(kForzaDefaultPort));
 }
 
 TEST_F(Detection, AGameIsNotFoundWithoutAllOfItsSigns) {

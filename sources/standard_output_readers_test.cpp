@@ -142,8 +142,8 @@ TEST(ForzaReader, ReadsOnlyWhileARaceIsOn) {
 }
 
 TEST(ForzaReader, ListensOnThePortTheHostChose) {
-  const int before = forzaPort().exchange(5301);
   ForzaReader reader;
+  ASSERT_TRUE(reader.setPort(5301));
   {
     Opened<ForzaReader> port(reader);
     ASSERT_TRUE(port.ok);
@@ -156,7 +156,6 @@ TEST(ForzaReader, ListensOnThePortTheHostChose) {
     EXPECT_NEAR(d.values[yaw_position], 0.2f * kRadToDeg, 1e-9);
     EXPECT_FALSE(reader.read(d));
   }
-  forzaPort().store(before);
 }
 
 }  // namespace
