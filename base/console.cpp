@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace vr::base {
 
@@ -22,8 +23,11 @@ struct Console {
 
 // Never destroyed: a thread still saying something while the process exits
 // (the exit stop joins the loop from a static destructor) finds it intact.
+// Built in static storage rather than on the heap, so that a library
+// unloaded at exit leaves no allocation behind that nothing points to.
 Console& console() {
-  static Console* c = new Console;
+  alignas(Console) static unsigned char storage[sizeof(Console)];
+  static Console* c = new (storage) Console;
   return *c;
 }
 
