@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -243,10 +244,30 @@ TEST_F(Gt7Reader, HeartbeatsKeepComingAndComeSoonerAfterSilence) {
   quiet.close();
 }
 
+// The address a datagram from a socket bound to 127.0.0.2 shows. Linux
+// shows that one; Wine's sockets have been seen to show 127.0.0.1 for it,
+// and there a second sender on loopback cannot be told apart.
+std::uint32_t secondLoopbackSeenAs() {
+  platform::SocketHandle from = platform::udpSocket(), to = platform::udpSocket();
+  std::uint32_t seen = 0;
+  if (platform::bindAddress(from, 0x7F000002u, 0) && platform::bindAddress(to, platform::kLoopbackAddress, 33741)) {
+    const std::uint8_t byte = 1;
+    platform::sendDatagram(from, platform::kLoopbackAddress, 33741, &byte, 1);
+    std::uint8_t got = 0;
+    std::uint16_t port = 0;
+    if (platform::waitReadable(to, 2, 0) == 1) platform::receiveDatagram(to, &got, 1, &seen, &port);
+  }
+  platform::closeSocket(from);
+  platform::closeSocket(to);
+  return seen;
+}
+
 // Datagrams from another sender (a second address on loopback), with a
 // wrong magic, of a short or a wrong length: none reaches the record.
 TEST_F(Gt7Reader, OnlyTheConsolesGoodPacketsReachTheRecord) {
   ASSERT_TRUE(setGranTurismoAddress("127.0.0.1"));
+  const bool strangerVisible = secondLoopbackSeenAs() == 0x7F000002u;
+  if (!strangerVisible) std::printf("note: 127.0.0.2 shows as another address here; the stranger case is left out\n");
   GranTurismoReader reader;
   ASSERT_TRUE(reader.open());
   platform::SocketHandle stranger = platform::udpSocket();
@@ -268,16 +289,17 @@ TEST_F(Gt7Reader, OnlyTheConsolesGoodPacketsReachTheRecord) {
   Bytes plainText = good;  // not encrypted: decrypts to noise
 
   GameData d;
-  send(stranger, enc);
+  if (strangerVisible) send(stranger, enc);
   send(console, wrongMagic);
   send(console, shortOne);
   send(console, plainText);
+  const std::uint64_t refusals = strangerVisible ? 1 : 0;
   const auto end = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < end && (reader.receiver.rejectedCount() < 1 || reader.malformedDatagrams < 3)) {
+  while (Clock::now() < end && (reader.receiver.rejectedCount() < refusals || reader.malformedDatagrams < 3)) {
     EXPECT_FALSE(reader.read(d));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(reader.receiver.rejectedCount(), 1u);
+  EXPECT_EQ(reader.receiver.rejectedCount(), refusals);
   EXPECT_EQ(reader.malformedDatagrams, 3u);
   for (int k = 1; k < kValueSlots; ++k) EXPECT_EQ(d.values[k], 0.0) << channelNames[k - 1];
 
