@@ -398,7 +398,7 @@ class DashboardHostile(unittest.TestCase):
     def test_header_flood_is_cut_at_the_head_bound(self):
         with Rig() as rig:
             before = rig.rss_kb()
-            line = b"X-Flood: " + b"a" * 8192 + b"\r\n"
+            line = b"X-Flood: " + b"a" * 8000 + b"\r\n"  # each line within a usual line bound
             sent_per_connection = []
             for _ in range(20):
                 c = socket.create_connection(("127.0.0.1", rig.port), timeout=5)
