@@ -1,6 +1,6 @@
 // Decode cost per datagram of the UDP racing decoders (DiRT Rally 2 in both
 // outputs, F1 motion and extended motion, WRC, BeamNG, Live for Speed,
-// Forza), each with the
+// Forza, Gran Turismo 7 with its decryption), each with the
 // gravity split its reader runs, and per NoLimits 2 reply over a recorded
 // ride (the rates and speeds included). Allocations are counted with a
 // replaced global operator new (goal: 0, the decoders run on the 2 ms tick).
@@ -21,6 +21,7 @@
 #include "sources/dirt_rally2_standard_decoder.h"
 #include "sources/f1_decoder.h"
 #include "sources/forza_decoder.h"
+#include "sources/gran_turismo_decoder.h"
 #include "sources/gravity.h"
 #include "sources/lfs_decoder.h"
 #include "sources/nolimits2_decoder.h"
@@ -134,6 +135,31 @@ void BM_Forza(benchmark::State& state) {
   runDecodes(state, [&] { sources::decodeForza(span(b), d); });
 }
 BENCHMARK(BM_Forza);
+
+// Gran Turismo 7 as the reader takes a datagram: its check (a decryption),
+// the decryption into the reader's buffer, the decode. The real encrypted
+// 'A' packet (296 bytes, five key-stream blocks), then a recorded 'C'
+// packet cut to 'B' (316 bytes) and encrypted as the console does.
+void gt7Decodes(benchmark::State& state, const Bytes& datagram) {
+  std::uint8_t packet[sources::kGt7MaxLength];
+  sources::GranTurismoHistory h;
+  base::GameData d;
+  runDecodes(state, [&] {
+    if (sources::granTurismoDatagram(span(datagram)) && sources::decryptGranTurismo(span(datagram), packet)) {
+      h.packetId -= 1;  // each call a new frame, so the 'A' accelerations run
+      sources::decodeGranTurismo({packet, datagram.size()}, h, d);
+    }
+  });
+}
+void BM_Gt7EncryptedA(benchmark::State& state) { gt7Decodes(state, readFile("gt7/encrypted_A_296.bin")); }
+BENCHMARK(BM_Gt7EncryptedA);
+void BM_Gt7EncryptedB(benchmark::State& state) {
+  Bytes b = readFile("gt7/demo_C_368_turns.bin");
+  b.resize(sources::kGt7LengthB);
+  sources::encryptGranTurismo({b.data(), b.size()}, 0x12345678u);
+  gt7Decodes(state, b);
+}
+BENCHMARK(BM_Gt7EncryptedB);
 
 void putBe32(Bytes& b, std::size_t at, std::uint32_t u) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
