@@ -64,8 +64,22 @@ void MotionEngine::followQueuedFrames() {
 // connection (or after any stall of the loop) measures the whole search, and
 // one such tick must not carry the fade through. getMotionDataTimeFrame
 // still reports the measured value.
+//
+// A restart of the controller's line (a controller identified again, the
+// end of a write stall) restarts the fade from the pose the rig holds then,
+// as the link says (rest, or the last frame it delivered): this tick's frame
+// is the first of that fade, never a jump to the present cue.
 void MotionEngine::stepOutputFade() {
   followQueuedFrames();
+  const std::uint32_t restarts = controllerLink.lineRestarts.load();
+  if (restarts != lineRestartsSeen) {
+    lineRestartsSeen = restarts;
+    constexpr int kFrameAxes[link::kRestartOrigins] = {0, 1, 2, 3, 4, 5, base::axisIndex(base::Axis::belt),
+                                                       base::axisIndex(base::Axis::wind)};
+    for (int k = 0; k < link::kRestartOrigins; ++k)
+      fade.lastOutput[kFrameAxes[k]] = controllerLink.restartOrigin[k].load();
+    cueing::startOutputFade(fade);
+  }
   cueing::stepOutputFade(fade, gameSources.data, cueing::fadeStepTime(loopStopwatch.intervalMs()));
 }
 
@@ -101,8 +115,7 @@ void MotionEngine::sendControllerFrame() {
   const double belt = cueing::fadedOutput(fade, d.fadeSnapshot[kBelt], countBounded(fade.target[kBelt]));
   const double wind = cueing::fadedOutput(fade, d.fadeSnapshot[kWind], countBounded(fade.target[kWind]));
   link::encodeControllerFrame(driven, belt, wind, controllerFrame);
-  (void)link::sendMessage(controllerLink, controllerFrame,
-                          static_cast<std::int32_t>(sizeof controllerFrame));
+  (void)link::sendControllerFrame(controllerLink, controllerFrame, lineRestartsSeen);
   queuedFrameSeen = controllerLink.lastQueuedFrame.sequence();
 
   // What the rig was given, for the next fade: the frame's outputs (in

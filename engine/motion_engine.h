@@ -122,6 +122,9 @@ class MotionEngine {
   // Per axis: a refused rig limit has been logged since the axis last took
   // one (so a host repeating a bad value fills no log).
   std::array<std::atomic<bool>, kAxes> rigLimitRefusalLogged{};
+  // Game-source thread: the controller line's restart count as the tick
+  // last saw it (link::LinkState::lineRestarts).
+  std::uint32_t lineRestartsSeen = 0;
   // The game-source loop's thread: declared last, so joined first.
   platform::Thread loopThread;
 

@@ -27,6 +27,13 @@ std::uint32_t ControllerPort::waitingBytes() {
   return waiting;
 }
 
+std::uint32_t ControllerPort::unsentBytes() {
+  std::lock_guard lock(mutex_);
+  std::uint32_t waiting = 0, unsent = 0;
+  if (!port_.clearErrors(waiting, &unsent)) throw CSerialException();
+  return unsent;
+}
+
 std::size_t ControllerPort::read(std::uint8_t* buffer, std::size_t count) {
   std::lock_guard lock(mutex_);
   std::size_t got = 0;

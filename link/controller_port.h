@@ -47,6 +47,9 @@ class ControllerPort {
   // Bytes waiting in the driver's input queue (ClearCommError, which also
   // clears a pending error). Throws on failure and on a closed port.
   std::uint32_t waitingBytes();
+  // Written bytes the driver still holds unsent (ClearCommError's output
+  // queue). Throws as waitingBytes.
+  std::uint32_t unsentBytes();
   // ReadFile, waiting at most as the time-outs allow; returns the count read.
   std::size_t read(std::uint8_t* buffer, std::size_t count);
   // Drops what the driver has received (PurgeComm with PURGE_RXCLEAR).

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/console.h"
+#include "link/controller_frame.h"
 
 
 namespace vr::link {
@@ -30,11 +31,29 @@ MessageQueue* currentReceiveQueue(LinkState& link) {
 
 }  // namespace
 
-std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_t count) {
+namespace {
+
+// One push by the routing rule's choice: a controller frame keeps only the
+// newest few of its kind in the queue (counting those it displaces), any
+// other message waits its turn. `admit` is checked under the queue's lock.
+template <class Admit>
+bool pushRouted(LinkState& link, MessageQueue& queue, std::span<const std::uint8_t> message, bool frame,
+                Admit admit) {
+  if (!frame) return admit() && queue.pushCopyIfBelow(message, kSendQueueLimit);
+  std::size_t displaced = 0;
+  const bool pushed =
+      queue.pushCopyKeepingNewest(message, kSendQueueLimit, kQueuedFramesKept, isControllerFrame, admit, displaced);
+  if (displaced) link.framesDroppedQueued.fetch_add(displaced);
+  return pushed;
+}
+
+template <class Admit>
+std::int32_t route(LinkState& link, const std::uint8_t* bytes, std::int32_t count, Admit admit) {
   if (!linkThreadRunning(link) || count <= 0 || bytes == nullptr) return -1;
   // Copied straight into the queue's kept storage: the game-source thread
   // sends its controller frame this way every tick without allocating.
   const std::span<const std::uint8_t> message(bytes, static_cast<std::size_t>(count));
+  const bool frame = count == static_cast<std::int32_t>(kControllerFrameSize) && bytes[0] == 0xFC && bytes[1] == 0xFC;
   // Each queueing wakes the loop that empties that queue, and a controller
   // frame becomes the last one the rig was sent.
   auto queued = [&](platform::Waker& loop) {
@@ -43,21 +62,31 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
     return 1;
   };
   if (link.controllerAnswering.load()) {
-    if (link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit)) return queued(link.controllerTxWaker);
-    if (link.networkPeerActive.load() && link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit))
+    if (pushRouted(link, link.controllerTxQueue, message, frame, admit)) return queued(link.controllerTxWaker);
+    if (link.networkPeerActive.load() && pushRouted(link, link.networkTxQueue, message, frame, admit))
       return queued(link.networkTxWaker);
     return -1;
   }
   if (link.networkPeerActive.load()) {
-    return link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit) ? queued(link.networkTxWaker) : -1;
+    return pushRouted(link, link.networkTxQueue, message, frame, admit) ? queued(link.networkTxWaker) : -1;
   }
   // No peer current yet: whichever turns up first finds the message waiting.
-  const bool toController = link.controllerTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  const bool toController = pushRouted(link, link.controllerTxQueue, message, frame, admit);
   if (toController) link.controllerTxWaker.notify();
-  const bool toNetwork = link.networkTxQueue.pushCopyIfBelow(message, kSendQueueLimit);
+  const bool toNetwork = pushRouted(link, link.networkTxQueue, message, frame, admit);
   if (toNetwork) link.networkTxWaker.notify();
   if (toController || toNetwork) link.lastQueuedFrame.note(bytes, count);
   return 1;
+}
+
+}  // namespace
+
+std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_t count) {
+  return route(link, bytes, count, [] { return true; });
+}
+
+std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame, std::uint32_t restartsSeen) {
+  return route(link, frame, 36, [&link, restartsSeen] { return link.lineRestarts.load() == restartsSeen; });
 }
 
 std::int32_t autoMessage(LinkState& link, const std::uint8_t* text) {

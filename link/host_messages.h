@@ -21,7 +21,18 @@ inline constexpr int kHostMessageMax = 4096;
 // thread running, count <= 0, null bytes, or the chosen queue full.
 // A one-byte message is queued like any other; the interface loop writes it
 // unchanged because there is no room for a check value.
+//
+// A controller frame (FC FC, 36 bytes) only matters while it is current: a
+// send queue keeps the newest kQueuedFramesKept of them, dropping older
+// ones as newer come (the host's other messages keep their order and are
+// never dropped that way).
 std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_t count);
+
+// The engine's own frame of each tick, as sendMessage, but refused (-1)
+// once the line has restarted since the tick read `restartsSeen`
+// (lineRestarts): a frame built before the tick saw the restart would skip
+// the fade that the restart asks for. Game-source thread.
+std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame, std::uint32_t restartsSeen);
 
 // Queues the text up to and including its first 0A 0D pair (scanning at most
 // 4096 bytes; a zero byte does not end it) on autoTxQueue. Returns 1 if

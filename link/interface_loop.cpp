@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "link/host_messages.h"
+
 #include "base/stopwatch.h"
 #include "link/controller_port.h"
 #include "link/frame_codec.h"
@@ -24,13 +26,55 @@ void serialFailure(LinkState& link, const CSerialException& e) {
   closeLinkPort(link);
 }
 
+// Whether the controller's line takes a controller frame now: the driver
+// holds at most kLineBacklogBytes unsent. A controller that stopped reading
+// shows as a growing output queue; its frames are then dropped here, and
+// when it reads again the line starts over from the last frame it was
+// given (restartLine), so it never receives the frames of its stall and
+// the rig glides from where it stopped. False after a failed query (the
+// port is then closed).
+bool lineTakesFrame(LinkState& link, bool& restarted) {
+  std::uint32_t unsent = 0;
+  try {
+    unsent = link.port.unsentBytes();
+  } catch (const CSerialException& e) {
+    serialFailure(link, e);
+    return false;
+  }
+  if (unsent > kLineBacklogBytes) {
+    link.lineStalled = true;
+    link.framesDroppedAtLine.fetch_add(1);
+    return false;
+  }
+  if (link.lineStalled) {
+    link.lineStalled = false;
+    restartLine(link, link.frameDelivered ? link.lastDeliveredFrame : nullptr);
+    restarted = true;
+    return false;
+  }
+  return true;
+}
+
 void sendQueued(LinkState& link) {
   PassBuffers& b = link.passBuffers;
   while (link.controllerTxQueue.copyFront(b.outgoing)) {
+    const bool frame = isControllerFrame(b.outgoing);
+    bool restarted = false;
+    if (frame && !lineTakesFrame(link, restarted)) {
+      // A restart has removed every queued frame, this one too; the host's
+      // messages behind it go out on the next pass.
+      if (restarted) return;
+      link.controllerTxQueue.popFront();
+      continue;
+    }
     // A one-byte message has no room for a check value and goes out as it is.
     sealMessage(b.outgoing);
     try {
       sendFrame(link.serialFrameSender, b.outgoing);
+      if (frame) {
+        std::memcpy(link.lastDeliveredFrame, b.outgoing.data(), sizeof link.lastDeliveredFrame);
+        link.frameDelivered = true;
+      }
     } catch (const CSerialException& e) {
       serialFailure(link, e);
     }
@@ -72,6 +116,22 @@ bool readWaiting(LinkState& link) {
   }
 }
 
+// The fixed port's reconnection: once a host has asked for the standard
+// port (resumeInterface) and until it pauses the link, a pass without an
+// identified controller tries that port again every kStandardPortRetry, as
+// the scan keeps looking for autoconnect. The port is opened only when the
+// system lists it with a supported adapter (checked without a word, so a
+// port that stays away prints nothing). False when nothing was tried.
+bool reconnectStandardPort(LinkState& link) {
+  if (!link.standardPortWanted.load()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < link.nextStandardPortTry) return false;
+  link.nextStandardPortTry = now + kStandardPortRetry;
+  if (!checkUsbIdentity(comPortName(link.standardPortNumber.load()), /*report=*/false)) return false;
+  connectStandardPort(link);
+  return true;
+}
+
 // interfaceThreadRunning (and before it interfaceActive) was raised by
 // startInterface under the lifecycle lock, so that a stop is never undone by
 // the loop raising it later.
@@ -88,9 +148,11 @@ void runLoop(LinkState& link) {
     }
     if (!link.portIdentified.load()) {
       link.controllerAnswering.store(false);
+      link.lineStalled = false;
+      link.frameDelivered = false;
       if (link.autoconnectEnabled.load())
         scanPorts(link);
-      else
+      else if (!reconnectStandardPort(link))
         base::sleepFor(std::chrono::milliseconds(kIdlePassWaitMs));
       continue;
     }
@@ -188,6 +250,7 @@ void stopInterface(LinkState& link) {
 
 std::int32_t pauseInterface(LinkState& link) {
   link.interfaceActive.store(false);
+  link.standardPortWanted.store(false);
   closeLinkPort(link);
   return 1;
 }
@@ -195,6 +258,9 @@ std::int32_t pauseInterface(LinkState& link) {
 std::int32_t resumeInterface(LinkState& link) {
   link.interfaceActive.store(true);
   if (link.autoconnectEnabled.load()) return 1;
+  // From now on the loop keeps this port connected (see
+  // reconnectStandardPort), whether or not the attempts below succeed.
+  link.standardPortWanted.store(true);
   for (int attempt = 0; attempt < 3; ++attempt) {
     connectStandardPort(link);
     if (link.portIdentified.load()) return 1;

@@ -45,9 +45,17 @@ std::int32_t startInterface(LinkState& link);
 // when no link thread runs.
 void stopInterface(LinkState& link);
 
+// Clears interfaceActive and standardPortWanted and closes the port.
 std::int32_t pauseInterface(LinkState& link);
-// 1 when connected (or left to the scan with autoconnect on), 0 after three
-// failed attempts on the standard port (about 1.5 s plus the attempts).
+// Sets interfaceActive. With autoconnect on, 1 (the loop scans). Otherwise
+// the standard port is connected on the caller's thread: 1 when connected,
+// 0 after three failed attempts (about 1.5 s plus the attempts). Either way
+// the standard port is wanted from then on: the loop connects it again
+// whenever it is lost or comes back, until pauseInterface. A host must call
+// this once for a fixed port (setStandartPort, startMMFtoSerial_Thread on
+// its thread, then resumeInterface): the link never opens the standard
+// port of its own accord, so a port number set from saved settings moves
+// no rig before the user asks for the connection.
 std::int32_t resumeInterface(LinkState& link);
 std::int32_t isInterfaceRunning(const LinkState& link);
 std::int32_t enableAutoconnect(LinkState& link);

@@ -34,6 +34,23 @@ namespace vr::link {
 // so as a user acts, or after joining its thread.
 inline constexpr std::chrono::milliseconds kOvertakenStartWindow{1000};
 
+// Controller frames (FC FC, 36 bytes, the engine's tick or a host's) that a
+// send queue keeps: the newest few. A frame only matters while it is
+// current; older ones are dropped as newer ones come, so a controller that
+// comes back, or a peer that was slow, never gets a backlog.
+inline constexpr std::size_t kQueuedFramesKept = 3;
+// Bytes the port's driver may hold unsent before the loop stops writing
+// controller frames to it: a few frames. A controller that stops reading
+// (a native-USB one busy for a moment) gets current frames when it reads
+// again, never the backlog of its stall.
+inline constexpr std::uint32_t kLineBacklogBytes = 3 * 36;
+// How often the loop tries the standard port again while it is wanted and
+// not identified (a fixed port whose controller went away).
+inline constexpr std::chrono::milliseconds kStandardPortRetry{500};
+// The outputs a line restart fades in from, in frame order: the six rig
+// axes, the belt and the wind.
+inline constexpr int kRestartOrigins = 8;
+
 // The port a listen thread binds when the host has set none.
 inline constexpr std::int32_t kDefaultListenPort = 53241;
 
@@ -158,6 +175,38 @@ struct LinkState {
   std::vector<std::uint8_t> serialRxBuffer;
   PassBuffers passBuffers;
 
+  // The controller's line started over: incremented when a controller is
+  // identified (scan or standard port) and when a write stall ends, after
+  // restartOrigin is written. The queued controller frames are dropped at
+  // that moment, and the game-source tick, when it sees the count change,
+  // fades its output in from restartOrigin over the fade time; until then
+  // it queues no frame (sendControllerFrame refuses frames of an older
+  // count), so the first frame the controller gets is that fade's first.
+  std::atomic<std::uint32_t> lineRestarts{0};
+  // Rest (all 0) after an identification: a controller that was away or
+  // restarted holds its rest pose; the last frame the controller was given
+  // after a write stall.
+  std::atomic<double> restartOrigin[kRestartOrigins] = {};
+  // A host asked for the standard port (resumeInterface with autoconnect
+  // off): from then on, until pauseInterface, the loop connects it again
+  // whenever it is not identified, as the scan does for autoconnect.
+  std::atomic<bool> standardPortWanted{false};
+  // Held through each connectStandardPort, which the host's resumeInterface
+  // and the loop's reconnection may run at once.
+  std::mutex standardPortMutex;
+  // Controller frames dropped: in the send queues (an older one when a
+  // newer came, or at a line restart), and at the port (its driver held a
+  // backlog).
+  std::atomic<std::uint64_t> framesDroppedQueued{0};
+  std::atomic<std::uint64_t> framesDroppedAtLine{0};
+  // Interface loop only: the line was found backed up (frames are being
+  // dropped); the last controller frame written; the next try of the
+  // standard port.
+  bool lineStalled = false;
+  bool frameDelivered = false;
+  std::uint8_t lastDeliveredFrame[36] = {};
+  std::chrono::steady_clock::time_point nextStandardPortTry{};
+
   // ---- network side
 
   // The port the next listen thread binds; a running one keeps its port.
@@ -178,6 +227,18 @@ LinkState& processLinkState();
 // latches peerCrcCapable at 3.28 (a version of 328) or later. Called after
 // every parse by the interface loop and the listen thread.
 void notePeerVersion(LinkState& link, std::optional<std::int32_t> version);
+
+// An FC FC controller frame (36 bytes).
+inline bool isControllerFrame(const Message& m) {
+  return m.size() == 36 && m[0] == 0xFC && m[1] == 0xFC;
+}
+
+// The controller's line starts over (see LinkState::lineRestarts): the
+// queued controller frames are dropped (the host's messages stay, in
+// order), the origin is set (rest when `origin` is null, else the outputs
+// of that 36-byte frame) and the count moves on. Interface loop, or the
+// host thread of resumeInterface.
+void restartLine(LinkState& link, const std::uint8_t* origin);
 
 // Whether a link thread (the interface loop or a network thread) runs.
 inline bool linkThreadRunning(const LinkState& link) {

@@ -20,6 +20,14 @@ void MessageQueue::release(Message& slot) {
   else slot.clear();
 }
 
+void MessageQueue::eraseAt(std::size_t i) {
+  // Each later message moves up one place (a swap of storage, no copy); the
+  // emptied slot ends at the back, keeping its storage for a later push.
+  for (std::size_t k = i; k + 1 < count_; ++k) at(k).swap(at(k + 1));
+  release(at(count_ - 1));
+  --count_;
+}
+
 bool MessageQueue::pushIfBelow(Message&& message, std::size_t limit) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (count_ >= limit) return false;

@@ -36,6 +36,19 @@ class MessageQueue {
   // Pushes at any count (reassembled chunked messages).
   void push(Message&& message);
 
+  // For messages of a kind that only matters while it is current (the
+  // controller frame of each tick): under one lock, and only when
+  // `admit()` still holds there, first removes the oldest messages of that
+  // kind until fewer than `keep` remain, then pushes as pushCopyIfBelow.
+  // Other messages keep their places and their order. `removed` grows by
+  // the messages taken out. No allocation.
+  template <class IsKind, class Admit>
+  bool pushCopyKeepingNewest(std::span<const std::uint8_t> bytes, std::size_t limit, std::size_t keep,
+                             IsKind isKind, Admit admit, std::size_t& removed);
+  // Removes every message of a kind; the others keep their order.
+  template <class IsKind>
+  std::size_t removeAll(IsKind isKind);
+
   // Copies the oldest message into `out`, reusing out's storage (no
   // allocation once `out` has grown to the largest message). False if empty.
   bool copyFront(Message& out) const;
@@ -57,12 +70,52 @@ class MessageQueue {
   static constexpr std::size_t kKeptCapacity = 8192;
   Message& slotForPush();  // grows the ring when full; mutex_ held
   void release(Message& slot);
+  Message& at(std::size_t i) { return slots_[(head_ + i) % slots_.size()]; }
+  // Removes the i-th oldest message, closing the gap; mutex_ held.
+  void eraseAt(std::size_t i);
 
   mutable std::mutex mutex_;
   std::vector<Message> slots_ = std::vector<Message>(kReceiveQueueLimit + 1);
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 };
+
+template <class IsKind, class Admit>
+bool MessageQueue::pushCopyKeepingNewest(std::span<const std::uint8_t> bytes, std::size_t limit, std::size_t keep,
+                                         IsKind isKind, Admit admit, std::size_t& removed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!admit()) return false;
+  std::size_t ofKind = 0;
+  for (std::size_t i = 0; i < count_; ++i) ofKind += isKind(at(i)) ? 1 : 0;
+  for (std::size_t i = 0; ofKind >= keep && i < count_;) {
+    if (isKind(at(i))) {
+      eraseAt(i);
+      --ofKind;
+      ++removed;
+    } else {
+      ++i;
+    }
+  }
+  if (count_ >= limit) return false;
+  slotForPush().assign(bytes.begin(), bytes.end());
+  ++count_;
+  return true;
+}
+
+template <class IsKind>
+std::size_t MessageQueue::removeAll(IsKind isKind) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t removed = 0;
+  for (std::size_t i = 0; i < count_;) {
+    if (isKind(at(i))) {
+      eraseAt(i);
+      ++removed;
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
 
 // The repeat rule of the auto messages, applied by each sender (the
 // interface loop and the multicast sender, each with a count of its own)

@@ -71,7 +71,7 @@ bool enumeratePorts(std::vector<std::uint32_t>& ports) {
   return true;
 }
 
-bool checkUsbIdentity(const std::string& portName) {
+bool checkUsbIdentity(const std::string& portName, bool report) {
   bool found = false;
   platform::forEachComPortDevice([&](const platform::ComPortDevice& device) {
     if (!device.hasFriendlyName || device.friendlyName.find(portName) == std::string::npos) return false;
@@ -83,7 +83,7 @@ bool checkUsbIdentity(const std::string& portName) {
         }
       }
     }
-    base::consoleSay(base::ConsoleLevel::Info, "vid wrong \n\r");
+    if (report) base::consoleSay(base::ConsoleLevel::Info, "vid wrong \n\r");
     return false;
   });
   return found;
@@ -120,6 +120,9 @@ std::int32_t scanPorts(LinkState& link) {
     }
     if (result == Probe::identified) {
       link.portIdentified.store(true);
+      // Whatever was queued for the controller before was meant for a rig
+      // it may never have reached: the new line starts from rest.
+      restartLine(link, nullptr);
       const std::uint8_t start[8] = {0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D};
       const std::uint8_t stream[8] = {0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D};
       sendMessage(link, start, 8);
@@ -133,6 +136,8 @@ std::int32_t scanPorts(LinkState& link) {
 }
 
 std::int32_t connectStandardPort(LinkState& link) {
+  // The host's resumeInterface and the loop's reconnection may both try.
+  std::lock_guard<std::mutex> lock(link.standardPortMutex);
   if (link.portIdentified.load()) return 0;
   base::sleepFor(5ms);
   const std::string name = comPortName(link.standardPortNumber.load());
@@ -157,6 +162,7 @@ std::int32_t connectStandardPort(LinkState& link) {
         }
         base::consoleSay(base::ConsoleLevel::Info, "..id correct. \n");
         link.portIdentified.store(true);
+        restartLine(link, nullptr);  // as after a scan: from rest
         return 1;
       }
     } catch (const CSerialException&) {

@@ -44,7 +44,9 @@ bool enumeratePorts(std::vector<std::uint32_t>& ports);
 // in its friendly name (as text, so "COM1" also matches "COM12") and one of
 // kSupportedAdapterIds in its hardware ids. Prints "vid wrong \n\r" for each
 // matching name without a supported id.
-bool checkUsbIdentity(const std::string& portName);
+// `report` false checks without printing (the loop's retries of the
+// standard port).
+bool checkUsbIdentity(const std::string& portName, bool report = true);
 
 // One pass over every listed port: identity check, open, request, compare
 // the last 8 waiting bytes with the four accepted replies. 1 with the port
@@ -54,10 +56,11 @@ bool checkUsbIdentity(const std::string& portName);
 // autoconnect goes off. Interface loop only.
 std::int32_t scanPorts(LinkState& link);
 
-// Opens the standard port (standardPortNumber) and waits (up to the 10 s read time-out) for the
-// value-1 identification reply. 1 identified, 0 otherwise; does nothing and
-// returns 0 while portIdentified is already set. Host thread
-// (resumeInterface).
+// Opens the standard port (standardPortNumber) and waits (up to the 10 s
+// read time-out) for the value-1 identification reply. 1 identified, 0
+// otherwise; does nothing and returns 0 while portIdentified is already set.
+// A host thread (resumeInterface) or the interface loop (its reconnection of
+// a wanted standard port); one at a time.
 std::int32_t connectStandardPort(LinkState& link);
 
 }  // namespace vr::link

@@ -88,8 +88,10 @@ class SerialPort {
   // Reads the modem status lines (GetCommModemStatus).
   bool modemStatus(std::uint32_t& status);
   // ClearCommError: clears a pending error condition and reports how many
-  // bytes wait in the driver's input queue.
-  bool clearErrors(std::uint32_t& waitingBytes);
+  // bytes wait in the driver's input queue and, when `unsentBytes` is
+  // given, how many written bytes the driver still holds unsent (COMSTAT's
+  // cbOutQue; POSIX: TIOCOUTQ).
+  bool clearErrors(std::uint32_t& waitingBytes, std::uint32_t* unsentBytes = nullptr);
   // Reads the time-outs, sets the two total constants (ms), writes them back;
   // the interval and multiplier values stay as the driver reports them.
   bool setTotalTimeouts(std::uint32_t readTotalMs, std::uint32_t writeTotalMs);

@@ -132,7 +132,7 @@ bool SerialPort::modemStatus(std::uint32_t& status) {
   return true;
 }
 
-bool SerialPort::clearErrors(std::uint32_t& waitingBytes) {
+bool SerialPort::clearErrors(std::uint32_t& waitingBytes, std::uint32_t* unsentBytes) {
   if (!isOpen()) return failWith(EBADF);
   const int fd = static_cast<int>(handle_);
   // An unplugged adapter, or a pty whose other end has closed, hangs up the
@@ -144,6 +144,11 @@ bool SerialPort::clearErrors(std::uint32_t& waitingBytes) {
   if (::ioctl(fd, FIONREAD, &n) != 0) return fail();
   if (n == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return failWith(EIO);
   waitingBytes = static_cast<std::uint32_t>(n < 0 ? 0 : n);
+  if (unsentBytes) {
+    int out = 0;
+    if (::ioctl(fd, TIOCOUTQ, &out) != 0) return fail();
+    *unsentBytes = static_cast<std::uint32_t>(out < 0 ? 0 : out);
+  }
   return true;
 }
 

@@ -86,12 +86,13 @@ bool SerialPort::modemStatus(std::uint32_t& status) {
   return true;
 }
 
-bool SerialPort::clearErrors(std::uint32_t& waitingBytes) {
+bool SerialPort::clearErrors(std::uint32_t& waitingBytes, std::uint32_t* unsentBytes) {
   if (!isOpen()) return closedPort();
   DWORD errors = 0;
   COMSTAT stat{};
   if (!ClearCommError(h(handle_), &errors, &stat)) return false;
   waitingBytes = stat.cbInQue;
+  if (unsentBytes) *unsentBytes = stat.cbOutQue;
   return true;
 }
 
