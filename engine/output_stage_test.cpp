@@ -12,8 +12,10 @@
 #include "engine/motion_engine.h"
 #include "engine/testing/fast_clock.h"
 #include "link/controller_frame.h"
+#include "link/host_messages.h"
 #include "link/link_state.h"
 #include "link/message_queues.h"
+#include "link/testing/step_bound.h"
 #include "platform/shared_memory.h"
 
 namespace vr::engine {
@@ -111,6 +113,49 @@ TEST_F(OutputStage, FramesReachTheControllerQueueOnlyWhileOutputHoldIsClear) {
   e.outputHold = true;
   ticks(4);
   EXPECT_TRUE(link.controllerTxQueue.empty());
+}
+
+// A restart of the controller's line (a controller identified again, the
+// end of a write stall) is seen by the next tick: its frame is the origin
+// the link gives (rest, or the last frame delivered), and the frames glide
+// from there to the present cue over the fade time within the step bound.
+// A frame the tick built before it saw the restart is refused.
+TEST_F(OutputStage, ALineRestartFadesInFromItsOrigin) {
+  link::LinkState& controllerLink = link::processLinkState();
+  controllerLink.interfaceThreadRunning = true;
+  e.outputHold = false;
+  cueing::setRigDofLimit(e.rigLimits, 0, -10.0, 10.0);
+  ticks(3);
+  drain(controllerLink.controllerTxQueue);
+  ASSERT_EQ(floatAt(e.controllerFrame + 2), 0.15f);
+  e.fade.fadeTime = 100.0;
+
+  struct Case {
+    const char* what;
+    float originSway;  // 0: rest
+  };
+  for (const Case c : {Case{"from rest", 0.0f}, Case{"from the last frame delivered", 6.5f}}) {
+    SCOPED_TRACE(c.what);
+    std::uint8_t origin[36] = {0xFC, 0xFC};
+    std::memcpy(origin + 2, &c.originSway, 4);  // little-endian, as the frame
+    const std::uint32_t before = controllerLink.lineRestarts.load();
+    link::restartLine(controllerLink, c.originSway == 0.0f ? nullptr : origin);
+    EXPECT_EQ(link::sendControllerFrame(controllerLink, e.controllerFrame, before), -1)
+        << "a frame of the time before the restart";
+    EXPECT_TRUE(controllerLink.controllerTxQueue.empty());
+    std::vector<link::testing::FrameOutputs> frames;
+    for (int i = 0; i < 150; ++i) {
+      ticks(1);
+      for (const Bytes& m : drain(controllerLink.controllerTxQueue)) frames.push_back(link::testing::frameOutputs(m.data()));
+    }
+    ASSERT_GE(frames.size(), 100u);
+    EXPECT_EQ(frames.front()[0], c.originSway) << "the first frame after the restart";
+    EXPECT_NEAR(frames.back()[0], 0.15, 1e-6) << "the present cue once the fade is through";
+    link::testing::StepBound bound;
+    bound.fadeMs = 100.0;
+    bound.frameMs = e.loopStopwatch.intervalMs() > 0 ? e.loopStopwatch.intervalMs() : 2.0;
+    EXPECT_EQ(link::testing::stepBoundViolation(frames, bound), "");
+  }
 }
 
 TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {

@@ -86,6 +86,9 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
 }
 
 std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame, std::uint32_t restartsSeen) {
+  // Checked here for the result, and again under each queue's lock for a
+  // restart that comes while the frame is being queued.
+  if (link.lineRestarts.load() != restartsSeen) return -1;
   return route(link, frame, 36, [&link, restartsSeen] { return link.lineRestarts.load() == restartsSeen; });
 }
 

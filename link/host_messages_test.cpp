@@ -108,6 +108,59 @@ TEST_F(HostMessages, SendRouting) {
   }
 }
 
+// Controller frames only matter while current: with no peer to take them
+// (a controller gone, not yet found, or slow), each send queue keeps the
+// newest kQueuedFramesKept of them, while every message the host queued in
+// between stays, in order. A line restart then drops the queued frames
+// and keeps the host's messages.
+TEST_F(HostMessages, SendQueuesKeepOnlyTheNewestControllerFrames) {
+  link.interfaceThreadRunning = true;
+  auto frame = [](std::uint8_t n) {
+    Bytes f(36, 0);
+    f[0] = f[1] = 0xFC;
+    f[2] = n;
+    f[34] = 0x0A;
+    f[35] = 0x0D;
+    return f;
+  };
+  std::vector<Bytes> hostMessages;
+  for (int i = 0; i < 200; ++i) {
+    const Bytes f = frame(static_cast<std::uint8_t>(i));
+    ASSERT_EQ(sendMessage(link, f.data(), 36), 1);
+    if (i % 40 == 0) {
+      const Bytes m = {0xF9, 0xF9, 0x05, 0x00, static_cast<std::uint8_t>(i), 0x00, 0x0A, 0x0D};
+      ASSERT_EQ(sendMessage(link, m.data(), 8), 1);
+      hostMessages.push_back(m);
+    }
+  }
+  for (MessageQueue* q : {&link.controllerTxQueue, &link.networkTxQueue}) {
+    std::vector<Bytes> frames, others;
+    Message m;
+    MessageQueue copy;
+    while (q->takeFront(m)) {
+      (isControllerFrame(m) ? frames : others).push_back(m);
+      copy.push(Message(m));
+    }
+    EXPECT_EQ(others, hostMessages);
+    ASSERT_EQ(frames.size(), kQueuedFramesKept);
+    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], frame(static_cast<std::uint8_t>(197 + k)));
+    while (copy.takeFront(m)) q->push(Message(m));
+  }
+  EXPECT_EQ(link.framesDroppedQueued.load(), 2u * (200 - kQueuedFramesKept));
+
+  const std::uint32_t restarts = link.lineRestarts.load();
+  restartLine(link, nullptr);
+  EXPECT_EQ(link.lineRestarts.load(), restarts + 1);
+  std::vector<Bytes> left;
+  Message m;
+  while (link.controllerTxQueue.takeFront(m)) left.push_back(m);
+  EXPECT_EQ(left, hostMessages) << "the host's messages, in order, and no frame";
+  for (int k = 0; k < kRestartOrigins; ++k) EXPECT_EQ(link.restartOrigin[k].load(), 0.0);
+  const Bytes stale = frame(9);
+  EXPECT_EQ(sendControllerFrame(link, stale.data(), restarts), -1);
+  EXPECT_EQ(sendControllerFrame(link, stale.data(), restarts + 1), 1);
+}
+
 TEST_F(HostMessages, SendWithNullBytesIsRefused) {
   link.interfaceThreadRunning = true;
   EXPECT_EQ(sendMessage(link, nullptr, 4), -1);
