@@ -13,6 +13,11 @@ namespace {
 // The frame's bound of one rig axis (link::limitRigAxis) in double
 // precision: below the minimum gives the minimum, otherwise the smaller of
 // the maximum and the output.
+// A tick that took longer than this was a stall of the loop, not a slow
+// tick: fifty of them, far past what a loaded machine or a sanitizer build
+// makes of one.
+constexpr double kLoopStallMs = 100.0;
+
 double rigLimited(double output, const link::RigAxisLimit& limit) {
   if (limit.min > output) return limit.min;
   return limit.max < output ? limit.max : output;
@@ -80,6 +85,10 @@ void MotionEngine::stepOutputFade() {
       fade.lastOutput[kFrameAxes[k]] = controllerLink.restartOrigin[k].load();
     cueing::startOutputFade(fade);
   }
+  // A stall of the loop (the host process stopped, a machine that hung)
+  // leaves the telemetry where the game is now, however far that is from
+  // what the rig was last sent: the fade starts over from the latter.
+  if (loopStopwatch.intervalMs() > kLoopStallMs) cueing::startOutputFade(fade);
   cueing::stepOutputFade(fade, gameSources.data, cueing::fadeStepTime(loopStopwatch.intervalMs()));
 }
 

@@ -158,6 +158,34 @@ TEST_F(OutputStage, ALineRestartFadesInFromItsOrigin) {
   }
 }
 
+// A stall of the loop (the host stopped for 2.1 s) brings telemetry that
+// has moved on meanwhile: the frame after it is the one the rig was last
+// sent, and the rig glides to the present cue over the fade time.
+TEST_F(OutputStage, AfterAStallOfTheLoopTheOutputGlidesFromTheLastFrame) {
+  link::LinkState& controllerLink = link::processLinkState();
+  controllerLink.interfaceThreadRunning = true;
+  e.outputHold = false;
+  cueing::setRigDofLimit(e.rigLimits, 0, -10.0, 10.0);
+  e.fade.fadeTime = 100.0;
+  ticks(100);
+  drain(controllerLink.controllerTxQueue);
+  ASSERT_EQ(floatAt(e.controllerFrame + 2), 0.15f);
+
+  e.gameSources.data.values[base::lateral_accel_g] = 6.0;  // where the game is after the stall
+  e.loopStopwatch.lastInterval = 2100.0 * e.loopStopwatch.ticksPerMs;
+  std::vector<link::testing::FrameOutputs> frames;
+  for (int i = 0; i < 150; ++i) {
+    ticks(1);
+    for (const Bytes& m : drain(controllerLink.controllerTxQueue)) frames.push_back(link::testing::frameOutputs(m.data()));
+  }
+  ASSERT_GE(frames.size(), 100u);
+  EXPECT_EQ(frames.front()[0], 0.15f) << "the frame the rig was last sent";
+  EXPECT_NEAR(frames.back()[0], 6.0, 1e-6);
+  link::testing::StepBound bound;  // one fade step takes at most 10 ms of frame time
+  bound.fadeMs = 100.0;
+  EXPECT_EQ(link::testing::stepBoundViolation(frames, bound), "");
+}
+
 TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {
   e.outputHold = false;
   cueing::setRigDofLimit(e.rigLimits, 0, -1.0, 1.0);

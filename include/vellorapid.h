@@ -313,7 +313,13 @@ VR_API int setRigPoseAxisScale(int axis, double factor);
  * it answers, else the network peer). The bytes are copied. Returns 1 when
  * queued, -1 when refused: no link thread runs, count <= 0, NULL data or
  * the queue full. The game-source loop sends each controller frame this
- * way. */
+ * way. Controller frames (FC FC, 36 bytes) only matter while current: a
+ * queue keeps the newest ten, none is written while the port's driver
+ * holds more than three unsent (a controller that stopped reading), and
+ * when a controller is identified again, or reads again, the queued frames
+ * are dropped and the output fades in over the fade time from the rig's
+ * rest (or from the last frame it was given). Other messages keep their
+ * order and are never dropped so. */
 VR_API int sendMessagemmf(const unsigned char* data, int count);
 /* Queues `text` up to and including its first 0A 0D pair (at most 4096
  * bytes scanned) as the auto message, written raw and repeated about 11
@@ -334,19 +340,27 @@ VR_API int isConnected(void);
 /* Runs the controller link on the calling thread (give it a thread of its
  * own): scans or connects the port, writes the queued messages every 2 ms
  * while a controller is identified, reads its answers. Returns 1, only
- * after stopMMFtoSerial_Thread. */
+ * after stopMMFtoSerial_Thread; at once (running nothing) when it begins
+ * within a second of a stop that found no loop running: that stop came
+ * right after the host created this thread and is meant for it. */
 VR_API int startMMFtoSerial_Thread(void);
-/* Ends the link loop and the network threads; while a loop runs, waits
- * (checking every 1 ms) until it has finished. Returns at once when none
- * runs. */
+/* Ends the link loop and the network threads, from any thread, and waits
+ * (checking every 1 ms) until the loop and every network thread have
+ * ended: nothing is sent after it returns. Returns at once when none runs
+ * (and then ends a start that follows within a second, see above). */
 VR_API void stopMMFtoSerial_Thread(void);
-/* Pauses the link (its passes only sleep) and closes the port. Returns 1. */
+/* Pauses the link (its passes only sleep) and closes the port; the
+ * standard port is no longer reconnected. Returns 1. */
 VR_API int pauseInterface(void);
 /* Resumes the link. With autoconnect on, returns 1 and the loop scans the
  * ports. With it off, connects the standard port (setStandartPort) on the
  * calling thread: up to three attempts 0.5 s apart, so it may block for
  * about 1.5 s plus the attempts; 1 when the controller was identified,
- * else 0. */
+ * else 0. A fixed port needs this call once after startMMFtoSerial_Thread:
+ * the link never opens the standard port on its own before it, so a port
+ * set from saved settings moves no rig until the host asks. From then on,
+ * until pauseInterface, the loop reconnects that port itself whenever it
+ * is lost and comes back. */
 VR_API int resumeInterface(void);
 /* 1 while the link is not paused, else 0. */
 VR_API int isInterfaceRunning(void);

@@ -12,6 +12,12 @@
 //   delay=MS               answer each request MS after it arrived
 //   garbage=N              N stray bytes before each reply
 //   stale=N                N stray bytes waiting in the pty before anyone opens it
+//   stall=MS               on SIGUSR1, stop reading for MS (default 3000)
+//   vanish=MS              on SIGUSR2, drop the port for MS (default 1000)
+// While it does not read, the port's line state /dev/shm/vr_pty_line_N (N
+// the pty's number) holds 1, else 0: the modem-line shim answers the link's
+// query of its unsent bytes from it, as a USB adapter's driver counts what
+// a device that stopped reading has not taken.
 // DIR/reply-COMn, if present, is read again on every identification request
 // and holds the same reply options, so a test can change the controller
 // between scans. (Not "COMn.something": Windows takes such a name for the
@@ -37,6 +43,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <time.h>
@@ -112,6 +119,9 @@ struct Port {
   int master = -1;
   int slaveKeep = -1;  // keeps the master from seeing a hang-up between users
   std::int64_t reappearAt = -1;
+  int stallMs = 3000, vanishMs = 1000;
+  std::int64_t readsAgainAt = -1;  // not reading until then
+  std::string lineState;            // /dev/shm/vr_pty_line_N of the current pty
   std::vector<std::uint8_t> rx;
   std::vector<Pending> out;
   unsigned requests = 0, sealed = 0, bad = 0, unsealed = 0, fc = 0, autos = 0, stray = 0, chunks = 0;
@@ -123,6 +133,8 @@ struct Port {
   std::string link() const { return dir + "/" + name; }
   std::string controlFile() const { return dir + "/reply-" + name; }
 };
+
+volatile sig_atomic_t stallRequested = 0, vanishRequested = 0;
 
 void log(const Port& p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void log(const Port& p, const char* fmt, ...) {
@@ -155,11 +167,21 @@ bool openPty(Port& p) {
     (void)!::write(p.master, junk.data(), junk.size());
   }
   p.rx.clear();
+  const char* number = std::strrchr(slave, '/');
+  p.lineState = std::string("/dev/shm/vr_pty_line_") + (number ? number + 1 : slave);
+  std::ofstream(p.lineState) << "0\n";
+  p.readsAgainAt = -1;
   log(p, "up on %s", slave);
   return true;
 }
 
+void setReading(Port& p, bool reading) {
+  if (!p.lineState.empty()) std::ofstream(p.lineState) << (reading ? "0\n" : "1\n");
+}
+
 void closePty(Port& p) {
+  if (!p.lineState.empty()) ::unlink(p.lineState.c_str());
+  p.lineState.clear();
   if (p.master >= 0) ::close(p.master);
   if (p.slaveKeep >= 0) ::close(p.slaveKeep);
   p.master = p.slaveKeep = -1;
@@ -367,6 +389,8 @@ void consume(Port& p) {
 }
 
 void onSignal(int) { stopRequested = 1; }
+void onStall(int) { stallRequested = 1; }
+void onVanish(int) { vanishRequested = 1; }
 
 void help() {
   std::printf(
@@ -385,6 +409,8 @@ void help() {
       "  delay=MS               answer each request MS after it arrived\n"
       "  garbage=N              N stray bytes before each reply\n"
       "  stale=N                N stray bytes waiting before anyone opens the port\n"
+      "  stall=MS               on SIGUSR1 stop reading for MS (default 3000)\n"
+      "  vanish=MS              on SIGUSR2 drop the port for MS (default 1000)\n"
       "  --quiet                no log lines\n"
       "\n"
       "It writes DIR/rigsim.ready once the ports are up and ends on SIGTERM or\n"
@@ -429,10 +455,13 @@ int main(int argc, char** argv) {
         const bool known = opt.rfind("id=", 0) == 0 || opt.rfind("stale=", 0) == 0 ||
                            opt.rfind("reply=", 0) == 0 || opt == "crc" || opt == "crc=1" ||
                            opt == "crc=0" || opt.rfind("delay=", 0) == 0 ||
-                           opt.rfind("garbage=", 0) == 0;
+                           opt.rfind("garbage=", 0) == 0 || opt.rfind("stall=", 0) == 0 ||
+                           opt.rfind("vanish=", 0) == 0;
         if (!known) return badUsage("unknown port option \"" + opt + "\"");
         if (opt.rfind("id=", 0) == 0) p.id = opt.substr(3);
         else if (opt.rfind("stale=", 0) == 0) p.stale = std::atoi(opt.c_str() + 6);
+        else if (opt.rfind("stall=", 0) == 0) p.stallMs = std::atoi(opt.c_str() + 6);
+        else if (opt.rfind("vanish=", 0) == 0) p.vanishMs = std::atoi(opt.c_str() + 7);
         else applyOption(p.reply, opt);
       }
       ports.push_back(p);
@@ -445,6 +474,8 @@ int main(int argc, char** argv) {
   signal(SIGTERM, onSignal);
   signal(SIGINT, onSignal);
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGUSR1, onStall);
+  signal(SIGUSR2, onVanish);
   for (Port& p : ports) {
     p.dir = dir;
     ::unlink((p.link() + ".id").c_str());
@@ -464,14 +495,35 @@ int main(int argc, char** argv) {
     fds.clear();
     int timeout = 50;
     const std::int64_t now = nowMs();
+    const bool stallNow = stallRequested, vanishNow = vanishRequested;
+    stallRequested = 0;
+    vanishRequested = 0;
     for (Port& p : ports) {
+      if (stallNow && p.master >= 0) {
+        p.readsAgainAt = now + p.stallMs;
+        setReading(p, false);
+        log(p, "not reading for %d ms", p.stallMs);
+      }
+      if (vanishNow && p.master >= 0) {
+        closePty(p);
+        p.reappearAt = now + p.vanishMs;
+        log(p, "vanished for %d ms", p.vanishMs);
+      }
+      if (p.readsAgainAt >= 0 && now >= p.readsAgainAt) {
+        p.readsAgainAt = -1;
+        setReading(p, true);
+        int waiting = 0;
+        if (::ioctl(p.master, FIONREAD, &waiting) != 0) waiting = -1;
+        log(p, "reading again, %d bytes waiting", waiting);
+      }
+      if (p.readsAgainAt >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, p.readsAgainAt - now)));
       if (p.master < 0 && p.reappearAt >= 0 && now >= p.reappearAt) {
         p.reappearAt = -1;
         openPty(p);
       }
       for (const Pending& o : p.out) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, o.due - now)));
       if (p.reappearAt >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, p.reappearAt - now)));
-      fds.push_back({p.master, static_cast<short>(p.master >= 0 ? POLLIN : 0), 0});
+      fds.push_back({p.master, static_cast<short>(p.master >= 0 && p.readsAgainAt < 0 ? POLLIN : 0), 0});
     }
     ::poll(fds.data(), fds.size(), timeout);
     for (std::size_t k = 0; k < ports.size(); ++k) {
