@@ -88,7 +88,10 @@ void MotionEngine::stepOutputFade() {
   // A stall of the loop (the host process stopped, a machine that hung)
   // leaves the telemetry where the game is now, however far that is from
   // what the rig was last sent: the fade starts over from the latter.
-  if (loopStopwatch.intervalMs() > kLoopStallMs) cueing::startOutputFade(fade);
+  // The stall may have come in the last tick (its interval) or since it
+  // ended (the tail pause, the read of this tick).
+  if (loopStopwatch.intervalMs() > kLoopStallMs || loopStopwatch.sinceRestartMs() > kLoopStallMs)
+    cueing::startOutputFade(fade);
   cueing::stepOutputFade(fade, gameSources.data, cueing::fadeStepTime(loopStopwatch.intervalMs()));
 }
 
