@@ -143,7 +143,7 @@ TEST_F(HostMessages, SendQueuesKeepOnlyTheNewestControllerFrames) {
     }
     EXPECT_EQ(others, hostMessages);
     ASSERT_EQ(frames.size(), kQueuedFramesKept);
-    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], frame(static_cast<std::uint8_t>(197 + k)));
+    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], frame(static_cast<std::uint8_t>(200 - kQueuedFramesKept + k)));
     while (copy.takeFront(m)) q->push(Message(m));
   }
   EXPECT_EQ(link.framesDroppedQueued.load(), 2u * (200 - kQueuedFramesKept));

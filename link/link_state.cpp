@@ -1,6 +1,6 @@
 #include "link/link_state.h"
 
-#include <cstring>
+#include "link/controller_frame.h"
 
 namespace vr::link {
 
@@ -24,20 +24,7 @@ LinkState& processLinkState() { return processInstance; }
 
 void restartLine(LinkState& link, const std::uint8_t* origin) {
   double values[kRestartOrigins] = {};
-  if (origin) {
-    for (int k = 0; k < 6; ++k) {
-      std::uint32_t bits = 0;
-      for (int b = 3; b >= 0; --b) bits = bits << 8 | origin[2 + 4 * k + b];
-      float f;
-      std::memcpy(&f, &bits, sizeof f);
-      values[k] = f;
-    }
-    for (int k = 0; k < 2; ++k) {
-      const std::uint8_t* p = origin + 26 + 4 * k;
-      values[6 + k] = static_cast<double>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                          std::uint32_t{p[2]} << 8 | p[3]);
-    }
-  }
+  if (origin) readControllerFrame(origin, values, values[6], values[7]);
   for (int k = 0; k < kRestartOrigins; ++k) link.restartOrigin[k].store(values[k]);
   // The count first: a frame the tick built before it saw the restart is
   // refused from here on, and the removal below takes any queued before.

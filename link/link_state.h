@@ -35,10 +35,13 @@ namespace vr::link {
 inline constexpr std::chrono::milliseconds kOvertakenStartWindow{1000};
 
 // Controller frames (FC FC, 36 bytes, the engine's tick or a host's) that a
-// send queue keeps: the newest few. A frame only matters while it is
-// current; older ones are dropped as newer ones come, so a controller that
-// comes back, or a peer that was slow, never gets a backlog.
-inline constexpr std::size_t kQueuedFramesKept = 3;
+// send queue keeps: the newest ten (20 ms of ticks). A frame only matters
+// while it is current; older ones are dropped as newer ones come, so a peer
+// that was slow never gets a backlog (and one that comes back gets none at
+// all: restartLine drops them). Ten leave a loop that is late by a few
+// ticks on a loaded machine every frame, so the rig never sees two fade
+// steps in one.
+inline constexpr std::size_t kQueuedFramesKept = 10;
 // Bytes the port's driver may hold unsent before the loop stops writing
 // controller frames to it: a few frames. A controller that stops reading
 // (a native-USB one busy for a moment) gets current frames when it reads
