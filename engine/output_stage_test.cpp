@@ -121,7 +121,7 @@ TEST_F(OutputStage, FramesReachTheControllerQueueOnlyWhileOutputHoldIsClear) {
 // from there to the present cue over the fade time within the step bound.
 // A frame the tick built before it saw the restart is refused.
 TEST_F(OutputStage, ALineRestartFadesInFromItsOrigin) {
-  link::LinkState& controllerLink = link::processLinkState();
+  link::LinkState& controllerLink = link;
   controllerLink.interfaceThreadRunning = true;
   e.outputHold = false;
   cueing::setRigDofLimit(e.rigLimits, 0, -10.0, 10.0);
@@ -162,7 +162,7 @@ TEST_F(OutputStage, ALineRestartFadesInFromItsOrigin) {
 // has moved on meanwhile: the frame after it is the one the rig was last
 // sent, and the rig glides to the present cue over the fade time.
 TEST_F(OutputStage, AfterAStallOfTheLoopTheOutputGlidesFromTheLastFrame) {
-  link::LinkState& controllerLink = link::processLinkState();
+  link::LinkState& controllerLink = link;
   controllerLink.interfaceThreadRunning = true;
   e.outputHold = false;
   cueing::setRigDofLimit(e.rigLimits, 0, -10.0, 10.0);
