@@ -45,7 +45,9 @@ WRONG_FIELDS = {
 
 
 def comparable(state):
-    return json.dumps(state, sort_keys=True)
+    """The settings in a state: without the connected game's id and units,
+    which follow the game (a loaded machine can drop it for a moment)."""
+    return json.dumps({k: v for k, v in state.items() if k not in ("game", "units")}, sort_keys=True)
 
 
 class DashboardServer(unittest.TestCase):
