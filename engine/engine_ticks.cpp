@@ -63,6 +63,10 @@ void MotionEngine::followQueuedFrames() {
   constexpr int kBelt = base::axisIndex(base::Axis::belt);
   constexpr int kWind = base::axisIndex(base::Axis::wind);
   link::readControllerFrame(frame, fade.lastOutput, fade.lastOutput[kBelt], fade.lastOutput[kWind]);
+  // The rig was moved by someone else: the tick's own output glides on
+  // from there (a no-op when a restart is pending already, as after a
+  // device test the motion system's switch-on asks for one).
+  startOutputFade();
 }
 
 // The fade takes the measured frame time, capped: the first tick after a

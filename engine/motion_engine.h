@@ -142,7 +142,9 @@ class MotionEngine {
   void guardTelemetry();
   void runCueTick();
   // followQueuedFrames runs right before it: frames a host queued since
-  // the tick's own last one become what the rig was last given.
+  // the tick's own last one become what the rig was last given, and the
+  // fade restarts from them (so a host, or the link after a reconnection,
+  // that queues a frame of its own has the engine glide on from it).
   void followQueuedFrames();
   void stepOutputFade();
   void recordSnapshots();

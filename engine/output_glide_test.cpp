@@ -172,6 +172,14 @@ const Transition kTransitions[] = {
        }
        t.e.setMotionsystemready(1);
      }},
+    {"a host's frame queued while the engine runs",
+     [](OutputGlide& t) {
+       const double rest[6] = {};
+       queueHostFrame(rest, 0, 0);
+       t.drain();
+       t.frames.erase(t.frames.begin(), t.frames.end() - 1);  // from the host's frame on
+       ASSERT_EQ(t.frames.back(), FrameOutputs{});
+     }},
     {"a rig limit narrowed past the output",
      [](OutputGlide& t) { t.e.setRigDofLimit(0, -40, -10); }},
     {"a rig limit widened past a clipped output",
