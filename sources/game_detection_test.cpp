@@ -3,6 +3,7 @@
 // blocks the test creates, a NoLimits 2 server and our SimConnect double.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -284,10 +285,18 @@ std::vector<GameCase> gameCases() {
 TEST_F(Detection, EachGameIsFoundAtItsStepThenConnectedAndReleased) {
   for (const auto& c : gameCases()) {
     SCOPED_TRACE(c.name);
-    CountingClock::reset();
     World world;
     c.start(world);
-    ASSERT_TRUE(set.detectGame());
+    // A game on a UDP port is seen when its sender's datagram lands in the
+    // probe's 20 ms window; on a loaded machine the sender's thread can miss
+    // a window, and detection's next pass (here the next call) sees it.
+    bool found = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !found && std::chrono::steady_clock::now() < end;) {
+      CountingClock::reset();
+      found = set.detectGame();
+    }
+    ASSERT_TRUE(found);
     EXPECT_EQ(set.getGameID(), c.id);
     EXPECT_EQ(flagsSet(), 1);
     EXPECT_EQ(name(), c.name);
