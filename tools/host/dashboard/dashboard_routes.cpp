@@ -170,6 +170,19 @@ Routes Dashboard::Impl::routes() {
     return ok();
   };
 
+  // Gran Turismo 7's console: the engine takes only a dotted IPv4 address
+  // and keeps the one it had otherwise (answered as the filter's refusal
+  // is: what the user typed is no fault of the request).
+  r.actions["gt7"] = [this](const json& b) {
+    Fields f{b, {}};
+    const std::string address = f.text("address", 15);
+    if (!f.error.empty()) return bad(f.error);
+    if (lib.setGranTurismoAddress(address.c_str()) != 1)
+      return ok({{"taken", false},
+                 {"reason", "not an IPv4 address such as 192.168.1.40: the console's address is unchanged"}});
+    return ok({{"taken", true}});
+  };
+
   r.actions["belt"] = [this](const json& b) {
     Fields f{b, {}};
     const int profile = f.integer("profile", 0, kProfiles - 1);

@@ -60,6 +60,8 @@ TEST_F(DashboardRoutes, BadFieldsAreRefusedBeforeTheEngineIsCalled) {
       {"input", {{"axis", 0}, {"min", -1}, {"max", json::array()}}},
       {"rig", {{"axis", 5}, {"min", nullptr}, {"max", 1}}},
       {"belt", {{"profile", 0}, {"index", -1}, {"value", 1}}},
+      {"gt7", {{"address", 19216814}}},
+      {"gt7", {{"address", "192.168.100.100.1"}}},
       {"ready", {{"ready", 1}}},
       {"motion-cancel", {{"on", true}, {"gain", 1}}},
       {"device-test/start", {{"axis", 2}, {"amplitude", 1}, {"hz", 1}, {"page", 7}}},
@@ -88,6 +90,15 @@ TEST_F(DashboardRoutes, TheModelFollowsWhatTheEngineAccepted) {
   EXPECT_EQ(act("rig", {{"axis", 2}, {"min", -0.5}, {"max", 0.5}}).status, 200);
   EXPECT_EQ(impl.model.rig[2].max, 0.5);
   EXPECT_EQ(act("ready", {{"ready", true}}).status, 200);
+  // GT7's address: what the engine refuses is answered with the reason.
+  lib.setGranTurismoAddress = [](const char* a) { return std::string(a) == "192.168.1.40" ? 1 : 0; };
+  r = act("gt7", {{"address", "192.168.1.40"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body["taken"].get<bool>());
+  r = act("gt7", {{"address", "ps5.local"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_FALSE(r.body["taken"].get<bool>());
+  EXPECT_NE(r.body["reason"].get<std::string>().find("unchanged"), std::string::npos);
   EXPECT_TRUE(impl.model.ready);
   // Without a link there is no device test, and the stop is still answered.
   EXPECT_EQ(act("device-test/start", {{"axis", 2}, {"amplitude", 1}, {"hz", 1}, {"page", "p"}}).status, 409);

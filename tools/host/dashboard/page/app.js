@@ -336,6 +336,13 @@ function wireControls() {
       showResult($('mc-result'), r.gainAccepted && r.filterAccepted, r.message);
     } catch (e) { showResult($('mc-result'), false, e.message); }
   });
+  $('gt7-apply').addEventListener('click', async () => {
+    const address = $('gt7-address').value.trim();
+    try {
+      const r = await api('gt7', { address });
+      showResult($('gt7-result'), r.taken, r.taken ? 'asking the console at ' + address : 'refused: ' + r.reason);
+    } catch (e) { showResult($('gt7-result'), false, 'refused: ' + e.message); }
+  });
   const axis = $('dt-axis');
   AXES.slice(0, 6).forEach((a, i) => axis.add(new Option(i + ' ' + a, i)));
   // A refusal stays in #dt-result until the user presses Start or Stop

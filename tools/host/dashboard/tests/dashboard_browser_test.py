@@ -224,6 +224,15 @@ class DashboardInBrowser(unittest.TestCase):
         d.save_screenshot(shot)
         print("screenshot:", shot)
 
+        # Gran Turismo 7's console address: a name is refused with the
+        # engine's reason, a dotted address taken.
+        gt7 = d.find_element(By.ID, "gt7-address")
+        for value, shown in (("ps5.local", "refused: not an IPv4 address"), ("127.0.0.1", "asking the console at 127.0.0.1")):
+            gt7.clear()
+            gt7.send_keys(value)
+            d.find_element(By.ID, "gt7-apply").click()
+            self.wait("gt7 " + value, lambda: self.text("#gt7-result").startswith(shown))
+
         # The device test moves only its axis, and stops with the button...
         Select(d.find_element(By.ID, "dt-axis")).select_by_value("2")
         for fid, value in (("dt-amp", "6"), ("dt-hz", "2")):
