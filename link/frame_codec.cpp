@@ -34,7 +34,7 @@ void store(const std::uint8_t* frame, std::size_t length, MessageQueue& queue) {
 // A version report is type 2 with the version in bytes 4 (minor) and 5
 // (major), each read as a signed byte.
 void noteVersion(const std::uint8_t* frame, FrameParse& result) {
-  if (frame[2] != 2) return;
+  if (frame[2] != kShortVersion) return;
   const std::int32_t version = static_cast<std::int8_t>(frame[5]) * 100 + static_cast<std::int8_t>(frame[4]);
   if (!result.peerVersion || version > *result.peerVersion) result.peerVersion = version;
 }
@@ -53,7 +53,7 @@ FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, C
     const std::size_t available = size - pos;
     const std::uint8_t header = frame[0];
     if (frame[1] == header) {
-      if (header == 0xF9) {
+      if (header == kShortFrame) {
         if (isLineEnd(frame + 6) || checkMatches(frame, 6)) {
           store(frame, kShortLength, queue);
           noteVersion(frame, result);
@@ -61,9 +61,10 @@ FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, C
           pos += kShortLength;
           continue;
         }
-      } else if (header == 0xF8 || header == 0xFB) {
-        const bool literalAllowed = header == 0xF8;
-        const std::size_t length = header == 0xF8 ? kStatusLength : kReportLength;
+        ++result.failedChecks;
+      } else if (header == kStatusFrame || header == kReportFrame) {
+        const bool literalAllowed = header == kStatusFrame;
+        const std::size_t length = header == kStatusFrame ? kStatusLength : kReportLength;
         if (available < length) break;  // wait for the rest
         if ((literalAllowed && isLineEnd(frame + length - 2)) || checkMatches(frame, length - 2)) {
           store(frame, length, queue);
@@ -71,12 +72,13 @@ FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, C
           pos += length;
           continue;
         }
-      } else if (header == 0xFE || header == 0xFA) {
+        ++result.failedChecks;
+      } else if (header == kLengthFrame || header == kChunkFrame) {
         const std::size_t payload = readU16(frame + 2);
         const std::size_t length = payload + kLengthFramed;
         if (available < length) break;  // a stray header with a large length holds the parse
         if (checkMatches(frame, payload + 4)) {
-          if (header == 0xFE) {
+          if (header == kLengthFrame) {
             store(frame, length, queue);
           } else {
             assembler.addPayload({frame + 4, payload});
@@ -85,9 +87,11 @@ FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, C
           pos += length;
           continue;
         }
+        ++result.failedChecks;
       }
     }
     ++pos;  // no frame starts here
+    ++result.droppedBytes;
   }
   buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
   return result;

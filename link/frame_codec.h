@@ -22,10 +22,28 @@
 
 namespace vr::link {
 
+// The frame kinds, by the byte their header repeats twice.
+inline constexpr std::uint8_t kShortFrame = 0xF9;       // 8 bytes: identification, start, stream, version
+inline constexpr std::uint8_t kStatusFrame = 0xF8;      // 38 bytes
+inline constexpr std::uint8_t kReportFrame = 0xFB;      // 78 bytes
+inline constexpr std::uint8_t kLengthFrame = 0xFE;      // L + 6 bytes
+inline constexpr std::uint8_t kChunkFrame = 0xFA;       // L + 6 bytes, one chunk of a long message
+inline constexpr std::uint8_t kControllerFrame = 0xFC;  // the 36-byte frame the engine sends; never received
+
+// The types of a short frame (its byte 2).
+inline constexpr std::uint8_t kShortIdentify = 0x01;  // identification request and reply
+inline constexpr std::uint8_t kShortVersion = 0x02;   // received: the peer's version; sent: stream on
+inline constexpr std::uint8_t kShortStart = 0x04;     // sent after identification
+
 // What one parseFrames call found.
 struct FrameParse {
   // At least one frame was accepted.
   bool accepted = false;
+  // Bytes dropped because no frame started at them (garbage, or the first
+  // byte of a frame whose check failed).
+  std::uint32_t droppedBytes = 0;
+  // Frames of a known kind, complete, whose check value did not match.
+  std::uint32_t failedChecks = 0;
   // The highest version an accepted F9 F9 version report gave (type 2;
   // minor in byte 4, major in byte 5, each read as a signed byte:
   // major * 100 + minor), or none when no report came.

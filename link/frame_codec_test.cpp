@@ -96,6 +96,30 @@ TEST(ParseFrames, CasesInOneCall) {
   }
 }
 
+// The parse counts what it threw away: every byte that started no frame,
+// and every complete frame of a known kind whose check failed.
+TEST(ParseFrames, CountsDroppedBytesAndFailedChecks) {
+  struct Case {
+    const char* name;
+    Bytes input;
+    std::uint32_t dropped, failed;
+  } cases[] = {
+      {"Clean", hex("F9 F9 01 00 01 00 0A 0D"), 0, 0},
+      {"GarbageBeforeFrame", hex("00 F9 13 FE 77 F9 F9 01 00 01 00 0A 0D"), 5, 0},
+      {"ShortBadCheck", hex("F9 F9 01 00 01 00 88 12 00"), 2, 1},
+      {"LongBadCheck", hex("FE FE 03 00 10 20 30 0A 0D 00 00 00 00 00 00 00"), 9, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageQueue queue;
+    ChunkAssembler assembler(&queue);
+    Bytes buffer = c.input;
+    const FrameParse parsed = parseFrames(buffer, queue, assembler);
+    EXPECT_EQ(parsed.droppedBytes, c.dropped);
+    EXPECT_EQ(parsed.failedChecks, c.failed);
+  }
+}
+
 // Bytes arrive in pieces of any size: splitting a case's input anywhere and
 // parsing after each piece must store the same frames.
 TEST(ParseFrames, CasesSplitAnywhere) {

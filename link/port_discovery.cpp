@@ -123,10 +123,8 @@ std::int32_t scanPorts(LinkState& link) {
       // Whatever was queued for the controller before was meant for a rig
       // it may never have reached: the new line starts from rest.
       restartLine(link, nullptr);
-      const std::uint8_t start[8] = {0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D};
-      const std::uint8_t stream[8] = {0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D};
-      sendMessage(link, start, 8);
-      sendMessage(link, stream, 8);
+      sendMessage(link, kStartMessage.data(), static_cast<std::int32_t>(kStartMessage.size()));
+      sendMessage(link, kStreamMessage.data(), static_cast<std::int32_t>(kStreamMessage.size()));
       return 1;
     }
     closeLinkPort(link);

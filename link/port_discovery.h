@@ -31,6 +31,10 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 4> kScanReplies = {{
     {0xF9, 0xF9, 0x01, 0x00, 0x02, 0x00, 0x88, 0xE1},
 }};
 inline constexpr std::array<std::uint8_t, 8> kStandardPortReply = {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x0D};
+// Queued for the controller once it is identified: start, then stream on
+// (sealed with their check values as they go out).
+inline constexpr std::array<std::uint8_t, 8> kStartMessage = {0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D};
+inline constexpr std::array<std::uint8_t, 8> kStreamMessage = {0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D};
 
 // "COM" followed by n in decimal ("COM-3" for a negative n).
 std::string comPortName(std::int64_t n);
