@@ -23,7 +23,7 @@ std::uint16_t readU16(const std::uint8_t* p) {
 }  // namespace
 
 bool sendFrame(FrameSender& sender, std::span<const std::uint8_t> message) {
-  const bool chunked = message.size() > kChunkData && message[0] == 0xFA && message[1] == 0xFA;
+  const bool chunked = message.size() > kChunkData && message[0] == kChunkFrame && message[1] == kChunkFrame;
   if (!chunked) {
     sender.send(message);
     return true;
@@ -41,11 +41,11 @@ bool sendFrame(FrameSender& sender, std::span<const std::uint8_t> message) {
   for (std::size_t i = 0; i < chunkCount; ++i) {
     const std::size_t offset = i * kChunkData;
     const std::size_t d = std::min(data.size() - offset, kChunkData);
-    chunk[0] = 0xFA;
-    chunk[1] = 0xFA;
+    chunk[0] = kChunkFrame;
+    chunk[1] = kChunkFrame;
     putU16(&chunk[2], static_cast<std::uint32_t>(d + kPayloadHeader));
-    chunk[4] = 0x00;
-    chunk[5] = 0xF1;
+    chunk[4] = kChunkMarker[0];
+    chunk[5] = kChunkMarker[1];
     putU16(&chunk[6], number);
     putU16(&chunk[8], static_cast<std::uint32_t>(i));
     putU16(&chunk[10], static_cast<std::uint32_t>(chunkCount));
@@ -69,7 +69,7 @@ void ChunkAssembler::reset() {
 
 void ChunkAssembler::addPayload(std::span<const std::uint8_t> payload) {
   if (outputQueue_ == nullptr || payload.size() < kPayloadHeader) return;
-  if (payload[0] != 0x00 || payload[1] != 0xF1) return;
+  if (payload[0] != kChunkMarker[0] || payload[1] != kChunkMarker[1]) return;
   const std::uint16_t number = readU16(&payload[2]);
   const std::uint16_t index = readU16(&payload[4]);
   const std::uint16_t count = readU16(&payload[6]);
@@ -104,8 +104,8 @@ void ChunkAssembler::addPayload(std::span<const std::uint8_t> payload) {
   if (data_.size() < totalLength_) data_.resize(totalLength_);
   Message message;
   message.reserve(totalLength_ + 6);
-  message.push_back(0xFA);
-  message.push_back(0xFA);
+  message.push_back(kChunkFrame);
+  message.push_back(kChunkFrame);
   message.push_back(static_cast<std::uint8_t>(totalLength_ & 0xFF));
   message.push_back(static_cast<std::uint8_t>((totalLength_ >> 8) & 0xFF));
   message.insert(message.end(), data_.begin(), data_.begin() + totalLength_);

@@ -18,6 +18,10 @@
 
 namespace vr::link {
 
+// The header byte of a chunk frame (FA FA) and the marker its payload
+// starts with (00 F1).
+inline constexpr std::uint8_t kChunkFrame = 0xFA;
+inline constexpr std::uint8_t kChunkMarker[2] = {0x00, 0xF1};
 inline constexpr std::size_t kChunkData = 500;
 inline constexpr std::size_t kChunkOverhead = 14;
 inline constexpr std::size_t kMaxChunkCount = 65535;

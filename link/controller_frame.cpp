@@ -38,22 +38,22 @@ float frameAxis(double output) {
 }
 
 void encodeControllerFrame(const double* rigAxes, double belt, double wind, std::uint8_t* frame) {
-  frame[0] = 0xFC;
-  frame[1] = 0xFC;
-  for (int i = 0; i < kFrameRigAxes; ++i) putFloatLe(frame + 2 + 4 * i, frameAxis(rigAxes[i]));
-  putU32Be(frame + 26, frameCount(belt));
-  putU32Be(frame + 30, frameCount(wind));
-  frame[34] = 0x0A;
-  frame[35] = 0x0D;
+  frame[0] = kControllerFrameHeader;
+  frame[1] = kControllerFrameHeader;
+  for (int i = 0; i < kFrameRigAxes; ++i) putFloatLe(frame + kFrameAxesAt + 4 * i, frameAxis(rigAxes[i]));
+  putU32Be(frame + kFrameBeltAt, frameCount(belt));
+  putU32Be(frame + kFrameWindAt, frameCount(wind));
+  frame[kFrameEndAt] = 0x0A;
+  frame[kFrameEndAt + 1] = 0x0D;
 }
 
 void readControllerFrame(const std::uint8_t* frame, double* rigAxes, double& belt, double& wind) {
   for (int i = 0; i < kFrameRigAxes; ++i) {
-    const float v = getFloatLe(frame + 2 + 4 * i);
+    const float v = getFloatLe(frame + kFrameAxesAt + 4 * i);
     rigAxes[i] = std::isfinite(v) ? v : 0.0;
   }
-  belt = getU32Be(frame + 26);
-  wind = getU32Be(frame + 30);
+  belt = getU32Be(frame + kFrameBeltAt);
+  wind = getU32Be(frame + kFrameWindAt);
 }
 
 float limitRigAxis(double output, double min, double max) {
@@ -76,14 +76,14 @@ std::uint32_t frameCount(double output) {
 
 void buildControllerFrame(const double* cueOutput, const RigAxisLimit* rigLimits,
                           std::uint8_t* frame) {
-  frame[0] = 0xFC;
-  frame[1] = 0xFC;
+  frame[0] = kControllerFrameHeader;
+  frame[1] = kControllerFrameHeader;
   for (int i = 0; i < kFrameRigAxes; ++i)
-    putFloatLe(frame + 2 + 4 * i, limitRigAxis(cueOutput[i], rigLimits[i].min, rigLimits[i].max));
-  putU32Be(frame + 26, frameCount(cueOutput[base::axisIndex(base::Axis::belt)]));
-  putU32Be(frame + 30, frameCount(cueOutput[base::axisIndex(base::Axis::wind)]));
-  frame[34] = 0x0A;
-  frame[35] = 0x0D;
+    putFloatLe(frame + kFrameAxesAt + 4 * i, limitRigAxis(cueOutput[i], rigLimits[i].min, rigLimits[i].max));
+  putU32Be(frame + kFrameBeltAt, frameCount(cueOutput[base::axisIndex(base::Axis::belt)]));
+  putU32Be(frame + kFrameWindAt, frameCount(cueOutput[base::axisIndex(base::Axis::wind)]));
+  frame[kFrameEndAt] = 0x0A;
+  frame[kFrameEndAt + 1] = 0x0D;
 }
 
 }  // namespace vr::link

@@ -14,6 +14,13 @@
 namespace vr::link {
 
 inline constexpr std::size_t kControllerFrameSize = 36;
+// Its layout: FC FC, six little-endian floats, the belt and wind counts
+// (big-endian u32), 0A 0D (replaced by the check value when sealed).
+inline constexpr std::uint8_t kControllerFrameHeader = 0xFC;
+inline constexpr std::size_t kFrameAxesAt = 2;
+inline constexpr std::size_t kFrameBeltAt = 26;
+inline constexpr std::size_t kFrameWindAt = 30;
+inline constexpr std::size_t kFrameEndAt = 34;
 // The rig axes sway to pitch, then the belt and wind fields.
 inline constexpr int kFrameRigAxes = base::axisIndex(base::Axis::pitch) + 1;
 // cueOutput holds one value per axis.

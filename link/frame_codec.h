@@ -27,8 +27,8 @@ inline constexpr std::uint8_t kShortFrame = 0xF9;       // 8 bytes: identificati
 inline constexpr std::uint8_t kStatusFrame = 0xF8;      // 38 bytes
 inline constexpr std::uint8_t kReportFrame = 0xFB;      // 78 bytes
 inline constexpr std::uint8_t kLengthFrame = 0xFE;      // L + 6 bytes
-inline constexpr std::uint8_t kChunkFrame = 0xFA;       // L + 6 bytes, one chunk of a long message
-inline constexpr std::uint8_t kControllerFrame = 0xFC;  // the 36-byte frame the engine sends; never received
+// kChunkFrame (FA, L + 6 bytes, one chunk of a long message) is chunking.h's;
+// the controller frame (FC, only ever sent) is controller_frame.h's.
 
 // The types of a short frame (its byte 2).
 inline constexpr std::uint8_t kShortIdentify = 0x01;  // identification request and reply
