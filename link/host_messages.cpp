@@ -53,7 +53,8 @@ std::int32_t route(LinkState& link, const std::uint8_t* bytes, std::int32_t coun
   // Copied straight into the queue's kept storage: the game-source thread
   // sends its controller frame this way every tick without allocating.
   const std::span<const std::uint8_t> message(bytes, static_cast<std::size_t>(count));
-  const bool frame = count == static_cast<std::int32_t>(kControllerFrameSize) && bytes[0] == 0xFC && bytes[1] == 0xFC;
+  const bool frame = count == static_cast<std::int32_t>(kControllerFrameSize) &&
+                     bytes[0] == kControllerFrameHeader && bytes[1] == kControllerFrameHeader;
   // Each queueing wakes the loop that empties that queue, and a controller
   // frame becomes the last one the rig was sent.
   auto queued = [&](platform::Waker& loop) {

@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "link/controller_frame.h"
+
 namespace vr::link {
 
 void QueuedFrameRecord::note(const std::uint8_t* bytes, std::int32_t count) {
-  if (bytes == nullptr || count != kQueuedFrameSize || bytes[0] != 0xFC || bytes[1] != 0xFC) return;
+  if (bytes == nullptr || count != kQueuedFrameSize || bytes[0] != kControllerFrameHeader ||
+      bytes[1] != kControllerFrameHeader)
+    return;
   std::lock_guard<std::mutex> lock(mutex_);
   std::memcpy(frame_, bytes, kQueuedFrameSize);
   sequence_.fetch_add(1, std::memory_order_release);
