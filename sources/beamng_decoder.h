@@ -16,6 +16,16 @@ namespace vr::sources {
 // and angular accelerations; 88 bytes in all.
 inline constexpr std::size_t kBeamNgLength = 88;
 
+// Byte offsets after the "BNG1" tag; every field is x, y, z (or roll,
+// pitch, yaw) as little-endian floats. 40..51 (the position) is not read.
+namespace beamng {
+inline constexpr std::size_t kVelocity = 16;             // m/s
+inline constexpr std::size_t kAcceleration = 28;         // m/s^2, without gravity
+inline constexpr std::size_t kAngles = 52;               // roll, pitch, yaw, rad
+inline constexpr std::size_t kAngularVelocity = 64;      // rad/s
+inline constexpr std::size_t kAngularAcceleration = 76;  // rad/s^2
+}  // namespace beamng
+
 // One BeamNG datagram of 88 bytes starting with "BNG1"; anything else
 // changes nothing. The speed channel is the velocity's length. The caller runs the adding gravity split afterwards.
 bool applyBeamNg(std::span<const std::uint8_t> datagram, base::GameData& data);

@@ -16,6 +16,14 @@ namespace vr::sources {
 // the last datagram it took.
 inline constexpr std::size_t kLfsLength = 280;
 
+// Byte offsets in OutSim, after the 4-byte "LFST" tag and the time (4..7).
+namespace lfs {
+inline constexpr std::size_t kAngularVelocity = 12;  // roll, pitch, yaw rate, rad/s
+inline constexpr std::size_t kHeading = 24;          // then pitch (28) and roll (32), rad
+inline constexpr std::size_t kAcceleration = 36;     // x, y, z, m/s^2
+inline constexpr std::size_t kVelocity = 48;         // x, y, z (world), m/s
+}  // namespace lfs
+
 // The first 280 bytes of one Live for Speed datagram; applied only when
 // they start with "LFST": rates, angles, accelerations and the speed (the
 // length of the world velocity at 48). The caller runs the adding gravity
