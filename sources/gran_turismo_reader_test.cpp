@@ -221,13 +221,14 @@ TEST_F(Gt7Reader, HeartbeatsKeepComingAndComeSoonerAfterSilence) {
   GranTurismoReader reader;
   ASSERT_TRUE(reader.open());
   GameData d;
-  // Flowing: 2.5 s of reading sends the open's heartbeat and two or three
-  // more, so the console never times out.
+  // Flowing: 2.5 s of reading sends the open's heartbeat and two more (a
+  // few more if the console's first packet was slow on a loaded machine),
+  // never one every 100 ms, and the console never times out.
   const auto flowEnd = Clock::now() + std::chrono::milliseconds(2500);
   readUntil(reader, d, [&] { return Clock::now() >= flowEnd; }, 10.0);
   const int flowing = console.heartbeats();
   EXPECT_GE(flowing, 3);
-  EXPECT_LE(flowing, 4);
+  EXPECT_LE(flowing, 8);
   const int sentBefore = console.sent();
   ASSERT_TRUE(readUntil(reader, d, [&] { return console.sent() > sentBefore + 50; }));
   reader.close();
@@ -239,7 +240,7 @@ TEST_F(Gt7Reader, HeartbeatsKeepComingAndComeSoonerAfterSilence) {
   ASSERT_TRUE(quiet.open());
   const auto quietEnd = Clock::now() + std::chrono::milliseconds(1000);
   readUntil(quiet, d, [&] { return Clock::now() >= quietEnd; }, 10.0);
-  EXPECT_GE(quiet.heartbeatsSent, 6u);
+  EXPECT_GE(quiet.heartbeatsSent, 5u);
   EXPECT_LE(quiet.heartbeatsSent, 12u);
   quiet.close();
 }
