@@ -26,9 +26,9 @@ WrcAngles wrcAngles(std::span<const std::uint8_t> b) {
     u[2] = z / len;
   };
   float bv[3], cv[3], fv[3];
-  unit(85, bv);
-  unit(97, cv);
-  unit(109, fv);
+  unit(wrc::kDirectionB, bv);
+  unit(wrc::kDirectionC, cv);
+  unit(wrc::kDirectionF, fv);
   const float pitch = std::asin(-fv[0]);
   float roll, yaw;
   if (std::cos(pitch) != 0.0f) {
@@ -44,13 +44,13 @@ WrcAngles wrcAngles(std::span<const std::uint8_t> b) {
 bool decodeWrc(std::span<const std::uint8_t> b, GameData& d, GameData& previous) {
   if (b.size() < kWrcMinLength) return false;
   double* v = d.values;
-  v[lateral_speed] = f32(b, 61);
-  v[longitu_speed] = f32(b, 65);
-  v[vertica_speed] = f32(b, 69);
+  v[lateral_speed] = f32(b, wrc::kVelocity);
+  v[longitu_speed] = f32(b, wrc::kVelocity + 4);
+  v[vertica_speed] = f32(b, wrc::kVelocity + 8);
   v[speed] = speedOf(v[lateral_speed], v[longitu_speed], v[vertica_speed]);
-  v[longitu_accel] = f32(b, 73);
-  v[lateral_accel] = f32(b, 77);
-  v[vertica_accel] = f32(b, 81);
+  v[longitu_accel] = f32(b, wrc::kAcceleration);
+  v[lateral_accel] = f32(b, wrc::kAcceleration + 4);
+  v[vertica_accel] = f32(b, wrc::kAcceleration + 8);
   const WrcAngles a = wrcAngles(b);
   v[roll_position] = a.roll;
   v[pitch_position] = a.pitch;

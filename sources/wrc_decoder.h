@@ -16,6 +16,17 @@ namespace vr::sources {
 // used ends at byte 121.
 inline constexpr std::size_t kWrcMinLength = 121;
 
+// Byte offsets of the fields read, each three little-endian floats.
+namespace wrc {
+inline constexpr std::size_t kVelocity = 61;      // lateral, longitudinal, vertical, m/s
+inline constexpr std::size_t kAcceleration = 73;  // longitudinal, lateral, vertical, m/s^2
+// The three direction vectors the angles come from (wrcAngles), named by
+// the letters of the game's own fields.
+inline constexpr std::size_t kDirectionB = 85;
+inline constexpr std::size_t kDirectionC = 97;
+inline constexpr std::size_t kDirectionF = 109;
+}  // namespace wrc
+
 // The angles WRC's direction vectors describe, in degrees, computed in
 // 32-bit floats as the game's own vectors are.
 struct WrcAngles {
