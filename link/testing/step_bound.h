@@ -3,13 +3,18 @@
 // controller frames it received: between two successive frames no output
 // moves further than
 //
-//   max(|travel| x frame time / fade time,  live step)
+//   (|travel| x frame time / fade time  +  live step) x 1.05
 //
 // where travel is how far that output goes over the whole transition (the
 // largest minus the smallest value among the frames checked) and the live
 // step is what the filters themselves make of live telemetry from one frame
 // to the next (the test measures it on frames without a transition, or
-// knows it from its own signal). A fade from a pose the rig never had, a
+// knows it from its own signal). The two add up: a fade toward a target
+// that live telemetry moves takes its fade step and the target's step in
+// the same frame (on a loaded machine, where ticks run long, both are at
+// their largest at once). The 5 % covers a fade whose distance at a moment
+// is a little more than the travel the frames show, when the target has
+// moved back by the end. A fade from a pose the rig never had, a
 // limit that takes effect in one frame, a device test that snaps the other
 // outputs to 0 break it by orders of magnitude; a fade over the fade time
 // never does.
@@ -45,6 +50,7 @@ inline constexpr std::array<const char*, kFrameOutputs> kFrameOutputNames = {
 
 inline constexpr double kLongestFadeStepMs = 10.0;
 inline constexpr double kDefaultFadeMs = 4000.0;
+inline constexpr double kStepSlack = 1.05;
 
 // How finely a step is seen: rigsim prints the axes with four decimals (a
 // step read from its log can be off by 1e-4), and the belt and wind are
@@ -131,7 +137,7 @@ inline FrameOutputs allowedSteps(std::span<const FrameOutputs> frames, const Ste
   const FrameOutputs t = b.travel ? *b.travel : travel(frames);
   FrameOutputs a{};
   for (std::size_t k = 0; k < kFrameOutputs; ++k)
-    a[k] = std::max(t[k] * b.frameMs / b.fadeMs, b.live[k]) + kStepResolution[k];
+    a[k] = (t[k] * b.frameMs / b.fadeMs + b.live[k]) * kStepSlack + kStepResolution[k];
   return a;
 }
 
