@@ -125,6 +125,7 @@ TEST(GamesimEndToEnd, EveryProbeStepCanBeMadeToSucceed) {
     const std::string exe = g.exe ? g.exe : std::string(g.key) + "_sim.exe";
     GameSim sim(g.key, exe, 40);
     ASSERT_TRUE(sim.running());
+    const ConsoleAddress address(g.consolePort != 0);
     sources::GameSourceSet set;
     EXPECT_TRUE(detectWithin(set, 5));
     EXPECT_EQ(set.getGameID(), g.gameId);

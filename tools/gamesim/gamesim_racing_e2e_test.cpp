@@ -61,12 +61,8 @@ void playAndRead(const GameEntry& g, double start, const std::vector<std::string
   GameSimProcess sim(VR_GAMESIM_EXE, g.key, exe, start, args);
   ASSERT_TRUE(sim.running());
   // The console is found only at the address the host gave.
-  struct ConsoleAddress {
-    explicit ConsoleAddress(bool console) {
-      if (console) EXPECT_TRUE(sources::setGranTurismoAddress("127.0.0.1"));
-    }
-    ~ConsoleAddress() { sources::granTurismoAddress().store(0); }
-  } address(g.consolePort != 0);
+  const ConsoleAddress address(g.consolePort != 0);
+  EXPECT_EQ(address.set, g.consolePort != 0);
   sources::GameSourceSet set;
   ASSERT_TRUE(detectWithin(set, 5));
   EXPECT_EQ(set.getGameID(), g.gameId);

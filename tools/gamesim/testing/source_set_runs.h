@@ -5,8 +5,21 @@
 #include <thread>
 
 #include "sources/game_source_set.h"
+#include "sources/gran_turismo_reader.h"
 
 namespace vr::gamesim {
+
+// The console the engine looks for only at the address a host gave: while
+// this lives, gamesim's stand-in console on loopback is that address.
+struct ConsoleAddress {
+  explicit ConsoleAddress(bool console) : set(console && sources::setGranTurismoAddress("127.0.0.1")) {}
+  ~ConsoleAddress() {
+    if (set) sources::granTurismoAddress().store(0);
+  }
+  ConsoleAddress(const ConsoleAddress&) = delete;
+  ConsoleAddress& operator=(const ConsoleAddress&) = delete;
+  const bool set;
+};
 
 // Detection passes until one finds a game; false after `seconds`.
 inline bool detectWithin(sources::GameSourceSet& set, double seconds) {
