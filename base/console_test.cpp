@@ -42,7 +42,8 @@ TEST_F(ConsoleTest, SinkTakesEveryTextUnchangedAndNothingIsPrinted) {
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_EQ(heard[0], std::make_pair(0, std::string("opened..")));
   EXPECT_EQ(heard[1], std::make_pair(0, std::string("COM7 ")));
-  EXPECT_EQ(heard[2], std::make_pair(1, "Error connecting to server: " + std::string(std::strerror(ECONNREFUSED)) + "\n"));
+  EXPECT_EQ(heard[2], std::make_pair(1, "Error connecting to server: " +
+                                            std::string(std::strerror(ECONNREFUSED)) + "\n"));
 }
 
 TEST_F(ConsoleTest, WithoutSinkInfoGoesToStandardOutputAndErrorsToStandardError) {

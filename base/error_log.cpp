@@ -11,7 +11,8 @@ namespace vr::base {
 namespace {
 
 std::tm localNow() {
-  return platform::localTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  return platform::localTime(
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
 }  // namespace
@@ -46,7 +47,8 @@ void ErrorLog::open(const std::string& folder) {
   if (!file_.is_open()) consoleSay(ConsoleLevel::Error, "Failed to open log file\n");
 }
 
-std::string ErrorLog::formatLine(const char* level, const std::tm& local, const std::string& message) {
+std::string ErrorLog::formatLine(const char* level, const std::tm& local,
+                                 const std::string& message) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   return std::string(level) + " [" + stamp + "] " + message;

@@ -23,7 +23,8 @@ class ErrorLog {
   bool isOpen() const { return file_.is_open(); }
 
   // The text of one line without its line end, for a given local time.
-  static std::string formatLine(const char* level, const std::tm& local, const std::string& message);
+  static std::string formatLine(const char* level, const std::tm& local,
+                                const std::string& message);
   // Where the log lives; empty when the Documents folder is unknown.
   static std::string logFolder();
   static std::string logFolder(const std::string& documentsFolder);

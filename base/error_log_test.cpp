@@ -28,8 +28,10 @@ class ErrorLogTest : public ::testing::Test {
   void SetUp() override {
     std::string docs;
     ASSERT_TRUE(platform::documentsFolder(docs));
-    documents = (fs::path(docs) / ("errorlog_test_" + std::string(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name()))).string();
+    documents = (fs::path(docs) /
+                 ("errorlog_test_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                    .string();
     fs::remove_all(documents);
     fs::create_directories(documents);
     folder = ErrorLog::logFolder(documents);

@@ -5,17 +5,50 @@
 namespace vr::base {
 
 const char* const channelNames[kChannelNames] = {
-    "lateral_speed",   "lateral_accel",   "lateral_accel_g", "lateral_gravi",
-    "longitu_speed",   "longitu_accel",   "longitu_accel_g", "longitu_gravi",
-    "vertica_speed",   "vertica_accel",   "vertica_accel_g", "vertica_gravi",
-    "yaw_position",    "yaw_speed",       "yaw_accel",       "roll_position",
-    "roll_speed",      "roll_accel",      "pitch_position",  "pitch_speed",
-    "pitch_accel",     "fr_lft_susp_pos", "fr_rgt_susp_pos", "re_lft_susp_pos",
-    "re_rgt_susp_pos", "engine_torque",   "rpm",             "speed",
-    "stall",           "flaps",           "ldg_gear_turb",   "ldg_gear",
-    "spd_brakes",      "simtools_axis1a", "simtools_axis2a", "simtools_axis3a",
-    "simtools_axis4a", "simtools_axis1b", "simtools_axis2b", "simtools_axis3b",
-    "simtools_axis4b", "",                "",                "",
+    "lateral_speed",
+    "lateral_accel",
+    "lateral_accel_g",
+    "lateral_gravi",
+    "longitu_speed",
+    "longitu_accel",
+    "longitu_accel_g",
+    "longitu_gravi",
+    "vertica_speed",
+    "vertica_accel",
+    "vertica_accel_g",
+    "vertica_gravi",
+    "yaw_position",
+    "yaw_speed",
+    "yaw_accel",
+    "roll_position",
+    "roll_speed",
+    "roll_accel",
+    "pitch_position",
+    "pitch_speed",
+    "pitch_accel",
+    "fr_lft_susp_pos",
+    "fr_rgt_susp_pos",
+    "re_lft_susp_pos",
+    "re_rgt_susp_pos",
+    "engine_torque",
+    "rpm",
+    "speed",
+    "stall",
+    "flaps",
+    "ldg_gear_turb",
+    "ldg_gear",
+    "spd_brakes",
+    "simtools_axis1a",
+    "simtools_axis2a",
+    "simtools_axis3a",
+    "simtools_axis4a",
+    "simtools_axis1b",
+    "simtools_axis2b",
+    "simtools_axis3b",
+    "simtools_axis4b",
+    "",
+    "",
+    "",
 };
 
 static_assert(simtools_axis4b == 41);
@@ -35,8 +68,8 @@ const ChannelConvention channelConventions[kChannelNames] = {
     {kMs2, "forward"},  // longitu_gravi, g sin(pitch)
     {"m/s", "up"},
     {kMs2, "up"},
-    {kMs2, "up"},  // vertica_accel_g: about +9.81 standing level
-    {kMs2, "up"},  // vertica_gravi, g cos(pitch) cos(roll)
+    {kMs2, "up"},           // vertica_accel_g: about +9.81 standing level
+    {kMs2, "up"},           // vertica_gravi, g cos(pitch) cos(roll)
     {"deg", "right turn"},  // yaw_position: heading, clockwise seen from above
     {"deg/s", "right turn"},
     {"deg/s^2", "right turn"},
@@ -47,13 +80,29 @@ const ChannelConvention channelConventions[kChannelNames] = {
     {"deg/s", "nose up"},
     {"deg/s^2", "nose up"},
     // Suspension positions: each game's own scale and sign.
-    {"", ""}, {"", ""}, {"", ""}, {"", ""},
-    {"", ""},           // engine_torque
-    {"rpm", ""},        // rpm
-    {"m/s", ""},        // speed: the vehicle's speed, never negative
-    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},  // stall .. spd_brakes
-    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},  // simtools axes
-    {"", ""}, {"", ""}, {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},     // engine_torque
+    {"rpm", ""},  // rpm
+    {"m/s", ""},  // speed: the vehicle's speed, never negative
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},  // stall .. spd_brakes
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},
+    {"", ""},  // simtools axes
+    {"", ""},
+    {"", ""},
+    {"", ""},
 };
 
 // Game ids as getGameID numbers them (the README's game table).

@@ -29,7 +29,12 @@ struct GameData {
 // host passes the same numbers to the exports that take an axis.
 enum class Axis : int {
   // The rig's six degrees of freedom, evaluated in both profiles.
-  sway = 0, surge, heave, yaw, roll, pitch,
+  sway = 0,
+  surge,
+  heave,
+  yaw,
+  roll,
+  pitch,
   // Evaluated in both profiles too; summed into roll and pitch.
   lateralTilt,       // lateral force tilted into roll
   longitudinalTilt,  // longitudinal force tilted into pitch
@@ -37,9 +42,17 @@ enum class Axis : int {
   pitchAttitude,     // the vehicle's pitch angle into pitch
   // Air profile only from here on.
   belt,  // the belt tensioner, fed by the belt sum of the four below
-  beltSurge, beltHeave, beltRoll, beltPitch,
+  beltSurge,
+  beltHeave,
+  beltRoll,
+  beltPitch,
   // Effect layers added to the six rig axes; their input is always 0.
-  swayEffect, surgeEffect, heaveEffect, yawEffect, rollEffect, pitchEffect,
+  swayEffect,
+  surgeEffect,
+  heaveEffect,
+  yawEffect,
+  rollEffect,
+  pitchEffect,
   wind,    // the fans
   unused,  // never evaluated; its entries stay 0
 };
@@ -103,16 +116,47 @@ const char* const* channelUnitTable(int gameId);
 
 // Slot numbers used by the readers and the cue tables.
 enum Channel : int {
-  lateral_speed = 1, lateral_accel, lateral_accel_g, lateral_gravi,
-  longitu_speed, longitu_accel, longitu_accel_g, longitu_gravi,
-  vertica_speed, vertica_accel, vertica_accel_g, vertica_gravi,
-  yaw_position, yaw_speed, yaw_accel,
-  roll_position, roll_speed, roll_accel,
-  pitch_position, pitch_speed, pitch_accel,
-  fr_lft_susp_pos, fr_rgt_susp_pos, re_lft_susp_pos, re_rgt_susp_pos,
-  engine_torque, rpm, speed, stall, flaps, ldg_gear_turb, ldg_gear, spd_brakes,
-  simtools_axis1a, simtools_axis2a, simtools_axis3a, simtools_axis4a,
-  simtools_axis1b, simtools_axis2b, simtools_axis3b, simtools_axis4b,
+  lateral_speed = 1,
+  lateral_accel,
+  lateral_accel_g,
+  lateral_gravi,
+  longitu_speed,
+  longitu_accel,
+  longitu_accel_g,
+  longitu_gravi,
+  vertica_speed,
+  vertica_accel,
+  vertica_accel_g,
+  vertica_gravi,
+  yaw_position,
+  yaw_speed,
+  yaw_accel,
+  roll_position,
+  roll_speed,
+  roll_accel,
+  pitch_position,
+  pitch_speed,
+  pitch_accel,
+  fr_lft_susp_pos,
+  fr_rgt_susp_pos,
+  re_lft_susp_pos,
+  re_rgt_susp_pos,
+  engine_torque,
+  rpm,
+  speed,
+  stall,
+  flaps,
+  ldg_gear_turb,
+  ldg_gear,
+  spd_brakes,
+  simtools_axis1a,
+  simtools_axis2a,
+  simtools_axis3a,
+  simtools_axis4a,
+  simtools_axis1b,
+  simtools_axis2b,
+  simtools_axis3b,
+  simtools_axis4b,
 };
 
 }  // namespace vr::base

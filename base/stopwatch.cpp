@@ -58,7 +58,8 @@ void WakeMargin::settle() {
 }
 
 Stopwatch::Stopwatch(const Clock& clock)
-    : wakeMargin(&clock == &kSystemClock ? platform::sleepLatenessBoundUs() : 500.0), clock_(&clock) {
+    : wakeMargin(&clock == &kSystemClock ? platform::sleepLatenessBoundUs() : 500.0),
+      clock_(&clock) {
   const double f = static_cast<double>(clock.frequency());
   ticksPerMs = f / 1000.0;
   ticksPerUs = f / 1000000.0;
@@ -87,7 +88,8 @@ bool Stopwatch::preciseWait(platform::Waker* waker) {
     if (clock_->sleepUntil) {
       woken = !clock_->sleepUntil(wakeAt, waker);
     } else {
-      clock_->sleepFor(std::chrono::nanoseconds(static_cast<std::int64_t>((wakeAtUs - e) * 1000.0)));
+      clock_->sleepFor(
+          std::chrono::nanoseconds(static_cast<std::int64_t>((wakeAtUs - e) * 1000.0)));
     }
     nowTick = clock_->now();
     e = static_cast<double>(nowTick - startTick) / ticksPerUs;
@@ -119,9 +121,12 @@ void Stopwatch::coarsePace() {
   // leave the 32-bit range, which we saturate instead of converting out of
   // range (undefined behaviour).
   std::int32_t u;
-  if (raw >= 2147483647.0) u = 2147483647;
-  else if (raw <= -2147483648.0) u = -2147483647 - 1;
-  else u = static_cast<std::int32_t>(raw);
+  if (raw >= 2147483647.0)
+    u = 2147483647;
+  else if (raw <= -2147483648.0)
+    u = -2147483647 - 1;
+  else
+    u = static_cast<std::int32_t>(raw);
   if (u < 500) clock_->sleepFor(std::chrono::milliseconds(2));
   if (u >= 501 && u <= 999) clock_->sleepFor(std::chrono::milliseconds(1));
   nowTick = clock_->now();

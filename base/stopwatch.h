@@ -89,7 +89,9 @@ struct Stopwatch {
   double intervalMs() const { return lastInterval.load(std::memory_order_relaxed) / ticksPerMs; }
   // Milliseconds since the last restart: how long the period under way has
   // taken so far.
-  double sinceRestartMs() const { return static_cast<double>(clock_->now() - startTick) / ticksPerMs; }
+  double sinceRestartMs() const {
+    return static_cast<double>(clock_->now() - startTick) / ticksPerMs;
+  }
 
  private:
   const Clock* clock_;

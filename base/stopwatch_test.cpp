@@ -60,13 +60,13 @@ TEST(Stopwatch, LapOnAFreshStopwatchMeasuresTheRawCounter) {
 TEST(Stopwatch, RunningMeanFollowsTheWindow) {
   FakeTime::reset(0);
   Stopwatch w(kFake);
-  w.restart();         // start 0, counter 1
+  w.restart();  // start 0, counter 1
   FakeTime::counter = 400;
-  w.lap();             // interval 400
+  w.lap();  // interval 400
   EXPECT_DOUBLE_EQ(w.meanInterval, 2.0);
   w.startTick = 400;
   FakeTime::counter = 800;
-  w.lap();             // interval 400 again
+  w.lap();  // interval 400 again
   EXPECT_DOUBLE_EQ(w.meanInterval, 2.0 + (400 - 2.0) / 200);
 }
 
@@ -87,7 +87,8 @@ struct FakeSleep {
   }
 };
 
-const Clock kFakeAbsolute{&FakeTime::now, &FakeTime::frequency, &FakeTime::sleep, &FakeSleep::until};
+const Clock kFakeAbsolute{&FakeTime::now, &FakeTime::frequency, &FakeTime::sleep,
+                          &FakeSleep::until};
 
 struct PreciseCase {
   std::int64_t enteredUs;

@@ -6,7 +6,8 @@
 
 namespace vr::base {
 
-std::string checkTextFile(const std::string& path, std::uintmax_t maxBytes, const std::string& what) {
+std::string checkTextFile(const std::string& path, std::uintmax_t maxBytes,
+                          const std::string& what) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
@@ -16,7 +17,8 @@ std::string checkTextFile(const std::string& path, std::uintmax_t maxBytes, cons
   if (!fs::is_regular_file(st)) return path + ": not a regular file";
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return path + ": cannot read the file";
-  if (size > maxBytes) return path + ": too large (" + std::to_string(size) + " bytes; at most " + what + ")";
+  if (size > maxBytes)
+    return path + ": too large (" + std::to_string(size) + " bytes; at most " + what + ")";
   return "";
 }
 
@@ -35,8 +37,8 @@ bool BoundedLines::next(std::string& line, std::string& error) {
   return true;
 }
 
-bool readTextFile(const std::string& path, std::uintmax_t maxBytes, const std::string& what, std::string& text,
-                  std::string& error) {
+bool readTextFile(const std::string& path, std::uintmax_t maxBytes, const std::string& what,
+                  std::string& text, std::string& error) {
   error = checkTextFile(path, maxBytes, what);
   if (!error.empty()) return false;
   std::ifstream in(path, std::ios::binary);

@@ -22,13 +22,14 @@ inline constexpr std::uintmax_t kRecordingMaxBytes = 86400ull * 500 * kRecording
 // "" when `path` is a regular file of at most `maxBytes`, else
 // "PATH: reason"; `what` names the bound in the reason ("1 MB, the most a
 // profile may be").
-std::string checkTextFile(const std::string& path, std::uintmax_t maxBytes, const std::string& what);
+std::string checkTextFile(const std::string& path, std::uintmax_t maxBytes,
+                          const std::string& what);
 
 // Reads the whole file after checkTextFile; false with "PATH: reason" when
 // it fails the checks, cannot be read, grows past the bound while read, or
 // holds a NUL byte.
-bool readTextFile(const std::string& path, std::uintmax_t maxBytes, const std::string& what, std::string& text,
-                  std::string& error);
+bool readTextFile(const std::string& path, std::uintmax_t maxBytes, const std::string& what,
+                  std::string& text, std::string& error);
 
 // Line by line from a stream the caller opened after checkTextFile: at
 // most `maxBytes` in all, and a line with a NUL byte is an error. Returns

@@ -15,9 +15,9 @@
 
 namespace {
 
-using vr::cueing::testing::CueRig;
-using vr::cueing::bench::fillProfiles;
 using vr::cueing::bench::feedChannels;
+using vr::cueing::bench::fillProfiles;
+using vr::cueing::testing::CueRig;
 
 void BM_CueTick(benchmark::State& state) {
   auto rig = std::make_unique<CueRig>();
@@ -46,8 +46,8 @@ void BM_InstallFilter(benchmark::State& state) {
     ++n;
     benchmark::DoNotOptimize(rig->install(0, 0, "CROP(GAIN(EMAHP(EMALP(VALUE;3);150);1.2);-1;1)"));
   }
-  state.counters["allocs_per_install"] =
-      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(n ? n : 1));
+  state.counters["allocs_per_install"] = benchmark::Counter(
+      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(n ? n : 1));
 }
 BENCHMARK(BM_InstallFilter)->Unit(benchmark::kNanosecond);
 

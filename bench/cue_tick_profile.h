@@ -10,18 +10,28 @@ namespace vr::cueing::bench {
 // A tuning a rig owner might plausibly run: washout high passes on the
 // accelerations, low passes on rates and attitudes, gains and crops.
 inline const char* const kAir[10] = {
-    "CROP(GAIN(EMAHP(VALUE;200);0.8);-1;1)",  "CROP(GAIN(EMAHP(VALUE;200);0.8);-1;1)",
-    "GAIN(EMAHP(EMALP(VALUE;4);300);0.5)",    "GAIN(EMAHP(VALUE;500);0.3)",
-    "CROP(GAIN(EMALP(VALUE;8);0.05);-1;1)",   "CROP(GAIN(EMALP(VALUE;8);0.05);-1;1)",
-    "CROP(GAIN(EMALP(VALUE;50);0.1);-0.5;0.5)", "CROP(GAIN(EMALP(VALUE;50);0.1);-0.5;0.5)",
-    "GAIN(EMALP(VALUE;20);0.01)",             "GAIN(EMALP(VALUE;20);0.01)",
+    "CROP(GAIN(EMAHP(VALUE;200);0.8);-1;1)",
+    "CROP(GAIN(EMAHP(VALUE;200);0.8);-1;1)",
+    "GAIN(EMAHP(EMALP(VALUE;4);300);0.5)",
+    "GAIN(EMAHP(VALUE;500);0.3)",
+    "CROP(GAIN(EMALP(VALUE;8);0.05);-1;1)",
+    "CROP(GAIN(EMALP(VALUE;8);0.05);-1;1)",
+    "CROP(GAIN(EMALP(VALUE;50);0.1);-0.5;0.5)",
+    "CROP(GAIN(EMALP(VALUE;50);0.1);-0.5;0.5)",
+    "GAIN(EMALP(VALUE;20);0.01)",
+    "GAIN(EMALP(VALUE;20);0.01)",
 };
 inline const char* const kGround[10] = {
-    "CROP(GAIN(EMAHP(EMALP(VALUE;3);150);1.2);-1;1)", "CROP(GAIN(EMAHP(EMALP(VALUE;3);150);1.2);-1;1)",
-    "GAIN(EMAHP(VALUE;100);0.6)",                      "GAIN(EMAHP(EMALP(VALUE;2);400);0.4)",
-    "CROP(GAIN(VALUE;0.04);-1;1)",                     "CROP(GAIN(VALUE;0.04);-1;1)",
-    "CROP(GAIN(EMALP(VALUE;30);0.12);-0.6;0.6)",       "CROP(GAIN(EMALP(VALUE;30);0.12);-0.6;0.6)",
-    "GAIN(EMALP(VALUE;10);0.02)",                      "GAIN(EMALP(VALUE;10);0.02)",
+    "CROP(GAIN(EMAHP(EMALP(VALUE;3);150);1.2);-1;1)",
+    "CROP(GAIN(EMAHP(EMALP(VALUE;3);150);1.2);-1;1)",
+    "GAIN(EMAHP(VALUE;100);0.6)",
+    "GAIN(EMAHP(EMALP(VALUE;2);400);0.4)",
+    "CROP(GAIN(VALUE;0.04);-1;1)",
+    "CROP(GAIN(VALUE;0.04);-1;1)",
+    "CROP(GAIN(EMALP(VALUE;30);0.12);-0.6;0.6)",
+    "CROP(GAIN(EMALP(VALUE;30);0.12);-0.6;0.6)",
+    "GAIN(EMALP(VALUE;10);0.02)",
+    "GAIN(EMALP(VALUE;10);0.02)",
 };
 
 inline void fillProfiles(testing::CueRig& rig) {

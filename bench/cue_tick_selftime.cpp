@@ -25,9 +25,11 @@ int main() {
       bench::feedChannels(*rig, ++n);
       rig->tick(bench::requestedProfile(n), 2.0);
     }
-    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    auto ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     std::printf("cue tick: %.0f ns/tick, %.3f allocations/tick (output %.6f)\n", ns / kTicks,
-                static_cast<double>(vr::bench::allocationCount() - before) / kTicks, rig->data.cueOutput[0]);
+                static_cast<double>(vr::bench::allocationCount() - before) / kTicks,
+                rig->data.cueOutput[0]);
   }
   return 0;
 }

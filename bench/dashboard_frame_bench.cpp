@@ -68,8 +68,8 @@ void BM_DashboardFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(f.data());
   }
   state.counters["bytes_per_frame"] = static_cast<double>(bytes);
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_frame"] = static_cast<double>(vr::bench::allocationCount() - before) /
+                                       static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DashboardFrame);
 

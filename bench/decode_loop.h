@@ -15,8 +15,8 @@ void runDecodes(benchmark::State& state, Decode decode) {
     decode();
     benchmark::ClobberMemory();
   }
-  state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(allocationCount() - before) /
+                                                   static_cast<double>(state.iterations()));
 }
 
 }  // namespace vr::bench

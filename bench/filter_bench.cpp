@@ -35,14 +35,13 @@ void evaluateChain(benchmark::State& state, const char* text, int nodes, double 
   const long long allocations = vr::bench::allocationCount() - before;
   state.counters["allocs"] = static_cast<double>(allocations);
   state.counters["nodes"] = nodes;
-  state.counters["per_node"] = benchmark::Counter(
-      static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["per_node"] =
+      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 constexpr const char* kThreeNodes = "GAIN(EMALP(VALUE;10);2)";
-constexpr const char* kSixNodes =
-    "CROP(ADD(SINUS(NOISE(EMALP(VALUE;10);0,5;100;7);1;2);0,1);-1;1)";
+constexpr const char* kSixNodes = "CROP(ADD(SINUS(NOISE(EMALP(VALUE;10);0,5;100;7);1;2);0,1);-1;1)";
 
 BENCHMARK_CAPTURE(evaluateChain, value, "VALUE", 1, 0.0, 0.001);
 BENCHMARK_CAPTURE(evaluateChain, gain_emalp_3, kThreeNodes, 3, 0.0, 0.001);
@@ -62,8 +61,9 @@ BENCHMARK_CAPTURE(evaluateChain, mixed_12,
 void parseChain(benchmark::State& state) {
   const long long before = vr::bench::allocationCount();
   for (auto _ : state) benchmark::DoNotOptimize(parseFilterString(kSixNodes));
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(parseChain);
 

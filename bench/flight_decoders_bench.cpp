@@ -37,7 +37,9 @@ void BM_XPlaneFourSets(benchmark::State& state) {
   const auto d = gamesim::xplaneDatagram(kTurn);
   base::GameData g;
   std::int32_t ground = 0;
-  runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
+  runDecodes(state, [&] {
+    benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground));
+  });
 }
 
 void BM_XPlane14Sets(benchmark::State& state) {
@@ -52,7 +54,9 @@ void BM_XPlane14Sets(benchmark::State& state) {
   }
   base::GameData g;
   std::int32_t ground = 0;
-  runDecodes(state, [&] { benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground)); });
+  runDecodes(state, [&] {
+    benchmark::DoNotOptimize(sources::decodeXPlane({d.data(), d.size()}, g, ground));
+  });
 }
 
 void BM_Dcs(benchmark::State& state) {

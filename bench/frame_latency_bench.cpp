@@ -215,7 +215,10 @@ int main(int argc, char** argv) {
   // turn) in turn, moved on a little each time: every datagram changes the
   // cues, so every one shows as a changed frame.
   int n = 0;
-  auto nextT = [&n] { ++n; return (n % 2 ? 25.0 : 45.0) + n * 1e-3; };
+  auto nextT = [&n] {
+    ++n;
+    return (n % 2 ? 25.0 : 45.0) + n * 1e-3;
+  };
   const double warmEnd = nowMs() + 3000;
   while (nowMs() < warmEnd) {
     sendState(nextT());
@@ -242,10 +245,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < sent.size(); ++i) {
     const double next = i + 1 < sent.size() ? sent[i + 1] : sent[i] + 1e9;
     while (c < ctl.changes.size() && ctl.changes[c] <= sent[i]) ++c;
-    if (c < ctl.changes.size() && ctl.changes[c] < next) latency.push_back(ctl.changes[c] - sent[i]);
+    if (c < ctl.changes.size() && ctl.changes[c] < next)
+      latency.push_back(ctl.changes[c] - sent[i]);
   }
-  std::printf("game id %d, identified %d, %d frames, %zu datagrams, %zu matched\n", e.gameId(), identified,
-              ctl.frames.load(), sent.size(), latency.size());
+  std::printf("game id %d, identified %d, %d frames, %zu datagrams, %zu matched\n", e.gameId(),
+              identified, ctl.frames.load(), sent.size(), latency.size());
   if (latency.empty()) return 1;
   std::printf("%s -> frame: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
               queuedOnly ? "queued" : "datagram", quantile(latency, 0.5), quantile(latency, 0.9),

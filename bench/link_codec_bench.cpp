@@ -71,9 +71,9 @@ void parseStream(benchmark::State& state, const Bytes& stream) {
     buffer.clear();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
-  state.counters["allocs_per_pass"] = benchmark::Counter(
-      static_cast<double>(vr::bench::allocationCount() - before) /
-      static_cast<double>(state.iterations() * ((stream.size() + 63) / 64)));
+  state.counters["allocs_per_pass"] =
+      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before) /
+                         static_cast<double>(state.iterations() * ((stream.size() + 63) / 64)));
 }
 
 void BM_Crc16Arc(benchmark::State& state) {

@@ -34,8 +34,9 @@ constexpr std::uint16_t kSinkPort = 53297;
 constexpr std::uint16_t kListenPort = 53298;
 
 void reportAllocs(benchmark::State& state, long long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 // A FrameSender whose datagrams go to a loopback socket nobody reads (the
@@ -121,7 +122,8 @@ void BM_ListenPassOneStatusFrame(benchmark::State& state) {
     linkState.networkRxQueue.takeFront(taken);
   }
   reportAllocs(state, before);
-  state.counters["accepted"] = benchmark::Counter(static_cast<double>(accepted), benchmark::Counter::kAvgIterations);
+  state.counters["accepted"] =
+      benchmark::Counter(static_cast<double>(accepted), benchmark::Counter::kAvgIterations);
   vr::platform::closeSocket(out);
   receiver.close();
 }

@@ -19,8 +19,9 @@
 namespace {
 
 void reportAllocs(benchmark::State& state, long long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_BuildControllerFrame(benchmark::State& state) {

@@ -74,7 +74,8 @@ struct Figures {
 };
 
 double quantile(const std::vector<double>& sorted, double q) {
-  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
+  return sorted[std::min(sorted.size() - 1,
+                         static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
 }
 
 Figures measureOnThisThread(Variant v, int periods) {
@@ -89,14 +90,18 @@ Figures measureOnThisThread(Variant v, int periods) {
   dev.reserve(static_cast<std::size_t>(periods));
   // A few periods to settle (the margin learns, the timer is made).
   for (int i = 0; i < 50; ++i) {
-    if (v == Variant::Written) writtenWait(w);
-    else w.preciseWait();
+    if (v == Variant::Written)
+      writtenWait(w);
+    else
+      w.preciseWait();
     vr::base::sleepFor(std::chrono::milliseconds(1));
   }
   const auto cpu0 = vr::platform::threadCpuTimeNs();
   for (int i = 0; i < periods; ++i) {
-    if (v == Variant::Written) writtenWait(w);
-    else w.preciseWait();
+    if (v == Variant::Written)
+      writtenWait(w);
+    else
+      w.preciseWait();
     dev.push_back(std::fabs(w.intervalMs() * 1000.0 - 2000.0));
     vr::base::sleepFor(std::chrono::milliseconds(1));  // the loop's tail pause
   }
@@ -158,13 +163,14 @@ int main(int argc, char** argv) {
 #else
 int main() {
   std::printf("sleep: %s, margin bound %.0f us, %d periods per variant\n",
-              vr::platform::sleepMechanism(), vr::platform::sleepLatenessBoundUs(), periodsWanted());
+              vr::platform::sleepMechanism(), vr::platform::sleepLatenessBoundUs(),
+              periodsWanted());
   std::printf("%-10s %-10s %9s %9s %9s %9s %12s %9s\n", "variant", "priority", "p50 us", "p99 us",
               "p99.9 us", "max us", "cpu us/per", "margin");
   for (Variant v : {Variant::Written, Variant::Adaptive}) {
     const Figures f = measure(v);
-    std::printf("%-10s %-10s %9.1f %9.1f %9.1f %9.1f %12.1f %9.0f\n", nameOf(v), grantedText(f.granted), f.p50,
-                f.p99, f.p999, f.max, f.cpuUsPerPeriod, f.marginUs);
+    std::printf("%-10s %-10s %9.1f %9.1f %9.1f %9.1f %12.1f %9.0f\n", nameOf(v),
+                grantedText(f.granted), f.p50, f.p99, f.p999, f.max, f.cpuUsPerPeriod, f.marginUs);
   }
   return 0;
 }

@@ -40,8 +40,9 @@ void run(benchmark::State& state, Step step) {
     step();
     benchmark::ClobberMemory();
   }
-  state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(vr::bench::allocationCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/op"] =
+      benchmark::Counter(static_cast<double>(vr::bench::allocationCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
@@ -107,15 +108,16 @@ Bytes iracingMapping() {
   put<std::int32_t>(b, 28, kTable);
   put<std::int32_t>(b, 32, 4);
   put<std::int32_t>(b, 36, kBufLen);
-  for (int i = 0; i < 4; ++i) put<std::int32_t>(b, 52 + 16 * i, static_cast<std::int32_t>(kData + kBufLen * i));
-  const char* wanted[] = {"LatAccel", "LongAccel", "VertAccel", "YawRate", "RollRate",
-                          "PitchRate", "Yaw", "Roll", "Pitch"};
+  for (int i = 0; i < 4; ++i)
+    put<std::int32_t>(b, 52 + 16 * i, static_cast<std::int32_t>(kData + kBufLen * i));
+  const char* wanted[] = {"LatAccel",  "LongAccel", "VertAccel", "YawRate", "RollRate",
+                          "PitchRate", "Yaw",       "Roll",      "Pitch"};
   for (int e = 0; e < kVars; ++e) {
     const std::size_t at = kTable + 144 * static_cast<std::size_t>(e);
     put<std::int32_t>(b, at + 4, 4 * e);
     const int w = (e - 20) / 30;
-    const std::string name = (e >= 20 && (e - 20) % 30 == 0 && w < 9) ? wanted[w]
-                                                                     : "Var" + std::to_string(e);
+    const std::string name =
+        (e >= 20 && (e - 20) % 30 == 0 && w < 9) ? wanted[w] : "Var" + std::to_string(e);
     std::memcpy(b.data() + at + 16, name.data(), name.size());
   }
   return b;

@@ -145,13 +145,16 @@ void gt7Decodes(benchmark::State& state, const Bytes& datagram) {
   sources::GranTurismoHistory h;
   base::GameData d;
   runDecodes(state, [&] {
-    if (sources::granTurismoDatagram(span(datagram)) && sources::decryptGranTurismo(span(datagram), packet)) {
+    if (sources::granTurismoDatagram(span(datagram)) &&
+        sources::decryptGranTurismo(span(datagram), packet)) {
       h.packetId -= 1;  // each call a new frame, so the 'A' accelerations run
       sources::decodeGranTurismo({packet, datagram.size()}, h, d);
     }
   });
 }
-void BM_Gt7EncryptedA(benchmark::State& state) { gt7Decodes(state, readFile("gt7/encrypted_A_296.bin")); }
+void BM_Gt7EncryptedA(benchmark::State& state) {
+  gt7Decodes(state, readFile("gt7/encrypted_A_296.bin"));
+}
 BENCHMARK(BM_Gt7EncryptedA);
 void BM_Gt7EncryptedB(benchmark::State& state) {
   Bytes b = readFile("gt7/demo_C_368_turns.bin");

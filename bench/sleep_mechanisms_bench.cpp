@@ -4,7 +4,8 @@
 // above all, under Wine, whose timers differ from Windows' own. A plain
 // program on both builds:
 //   build/linux/bin/sleep_mechanisms_bench
-//   WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all wine build/windows/bin/sleep_mechanisms_bench.exe
+//   WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all wine
+//   build/windows/bin/sleep_mechanisms_bench.exe
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -13,12 +14,16 @@
 int main() {
   vr::platform::requestTimerResolution1ms();
   std::printf("the precise wait uses: %s\n", vr::platform::sleepMechanism());
-  std::printf("%-48s %9s %9s %9s %9s\n", "mechanism (late by)", "p50 us", "p90 us", "p99 us", "max us");
+  std::printf("%-48s %9s %9s %9s %9s\n", "mechanism (late by)", "p50 us", "p90 us", "p99 us",
+              "max us");
   for (const auto& m : vr::platform::measureSleepMechanisms(500, 800.0)) {
     const auto& v = m.lateUs;
     if (v.empty()) continue;
-    auto at = [&](double q) { return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))]; };
-    std::printf("%-48s %9.1f %9.1f %9.1f %9.1f\n", m.mechanism, at(0.5), at(0.9), at(0.99), v.back());
+    auto at = [&](double q) {
+      return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    std::printf("%-48s %9.1f %9.1f %9.1f %9.1f\n", m.mechanism, at(0.5), at(0.9), at(0.99),
+                v.back());
   }
   return 0;
 }

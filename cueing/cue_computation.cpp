@@ -85,7 +85,8 @@ void computeCues(CueContext& ctx) {
   const base::ByAxis heldAir{h.air};
   const base::ByAxis heldGround{h.ground};
   // One axis of one profile, held at its last finite cue.
-  const auto cue = [&](const MotionProfile& p, Axis a, double scale, const base::ByAxis<double>& last) {
+  const auto cue = [&](const MotionProfile& p, Axis a, double scale,
+                       const base::ByAxis<double>& last) {
     return held(getActivedof(ctx, p, kAxisTable[axisIndex(a)], scale), last[a]);
   };
 
@@ -107,8 +108,9 @@ void computeCues(CueContext& ctx) {
     A[a] = cue(air, a, 1.0, heldAir);
 
   // The axes of both profiles: the six rig axes, the tilts and attitudes.
-  constexpr Axis kBothProfiles[] = {sway, surge, heave, yaw, roll, pitch,
-                                    lateralTilt, longitudinalTilt, rollAttitude, pitchAttitude};
+  constexpr Axis kBothProfiles[] = {sway,         surge,        heave,       yaw,
+                                    roll,         pitch,        lateralTilt, longitudinalTilt,
+                                    rollAttitude, pitchAttitude};
   const double airWeight = ctx.transition.airWeight.load(std::memory_order_relaxed);
   const double groundWeight = ctx.transition.groundWeight.load(std::memory_order_relaxed);
   for (Axis a : kBothProfiles) A[a] = cue(air, a, airWeight, heldAir);
@@ -178,7 +180,8 @@ void runCueTick(CueContext& ctx, int requestedProfile) {
   }
 }
 
-bool installFilterString(CueContext& ctx, int profile, int axis, const char* text, FilterError* why) {
+bool installFilterString(CueContext& ctx, int profile, int axis, const char* text,
+                         FilterError* why) {
   startOutputFade(ctx.fade);
   ctx.outputHold.store(true);
   const auto refuse = [&](const char* reason) {
@@ -196,7 +199,8 @@ bool installFilterString(CueContext& ctx, int profile, int axis, const char* tex
   if (!chain->valid.load()) return false;
   FilterSlot* slot = filterSlot(ctx.profiles, profile, axis);
   if (slot == nullptr) {
-    if (ctx.profiles.get(profile) == nullptr) return refuse("no such profile: 0 (AIR) or 1 (GROUND)");
+    if (ctx.profiles.get(profile) == nullptr)
+      return refuse("no such profile: 0 (AIR) or 1 (GROUND)");
     return refuse("no such axis: 0 to 22");
   }
   slot->replace(std::move(chain));

@@ -22,9 +22,15 @@ using testing::CueRig;
 namespace ch = base;
 
 const char* const kChains[] = {
-    "EMALP(VALUE;10)",          "GAIN(EMAHP(VALUE;50);2)",   "CROP(GAIN(VALUE;3);-1;1)",
-    "NOISE(VALUE;0.5;100;7)",   "SINUS(VALUE;1;2)",           "LDYNLP(VALUE;1;1;0)",
-    "GAIN(VALUE;",              "value",                      "",
+    "EMALP(VALUE;10)",
+    "GAIN(EMAHP(VALUE;50);2)",
+    "CROP(GAIN(VALUE;3);-1;1)",
+    "NOISE(VALUE;0.5;100;7)",
+    "SINUS(VALUE;1;2)",
+    "LDYNLP(VALUE;1;1;0)",
+    "GAIN(VALUE;",
+    "value",
+    "",
 };
 
 struct TickThread {
@@ -63,7 +69,10 @@ TEST(CueConcurrency, HostThreadsHammerWhileTickRuns) {
     rig->install(0, a, kChains[a % 6]);
     rig->install(1, a, kChains[(a + 1) % 6]);
   }
-  for (auto& l : rig->inputLimits) { l.min = -10; l.max = 10; }
+  for (auto& l : rig->inputLimits) {
+    l.min = -10;
+    l.max = 10;
+  }
 
   DofLimitTable rigLimits;
   std::atomic<bool> hostsStop{false};
@@ -81,8 +90,10 @@ TEST(CueConcurrency, HostThreadsHammerWhileTickRuns) {
     hosts.emplace_back([&] {  // axis switches and belt mix
       std::mt19937 rng(2);
       while (!hostsStop.load()) {
-        setActiveAxis(rig->cue, static_cast<int>(rng() % 3), static_cast<int>(rng() % 24), static_cast<int>(rng() % 2));
-        setBeltMix(rig->cue.profiles, static_cast<int>(rng() % 2), static_cast<int>(rng() % 44), (rng() % 100) / 50.0);
+        setActiveAxis(rig->cue, static_cast<int>(rng() % 3), static_cast<int>(rng() % 24),
+                      static_cast<int>(rng() % 2));
+        setBeltMix(rig->cue.profiles, static_cast<int>(rng() % 2), static_cast<int>(rng() % 44),
+                   (rng() % 100) / 50.0);
       }
     });
     hosts.emplace_back([&] {  // limits, fade starts and the status reads
@@ -94,7 +105,8 @@ TEST(CueConcurrency, HostThreadsHammerWhileTickRuns) {
         setRigDofLimit(rigLimits, static_cast<int>(rng() % 25), lo, hi);
         startOutputFade(rig->fade);
         sink += fadePercent(rig->fade) + weightPercent(rig->transition.airWeight.load()) +
-                weightPercent(rig->transition.groundWeight.load()) + rig->transition.activeProfile.load();
+                weightPercent(rig->transition.groundWeight.load()) +
+                rig->transition.activeProfile.load();
       }
       EXPECT_GE(sink, 0.0);
     });
@@ -102,7 +114,8 @@ TEST(CueConcurrency, HostThreadsHammerWhileTickRuns) {
       hosts.emplace_back([&, d] {  // two drainers competing for the same records
         while (!hostsStop.load()) {
           int n = 0;
-          auto* acc = static_cast<double*>(takeSnapshots(rig->accelerationHistory, rig->accelerationLock, &n));
+          auto* acc = static_cast<double*>(
+              takeSnapshots(rig->accelerationHistory, rig->accelerationLock, &n));
           for (int i = 0; i < n; ++i) {
             double id = acc[i * ch::kValueSlots + ch::lateral_speed];
             if (!drainedIds[d].empty() && id <= drainedIds[d].back()) drainOrderErrors.fetch_add(1);
@@ -124,7 +137,8 @@ TEST(CueConcurrency, HostThreadsHammerWhileTickRuns) {
   std::vector<double> all = drainedIds[0];
   all.insert(all.end(), drainedIds[1].begin(), drainedIds[1].end());
   std::sort(all.begin(), all.end());
-  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a record reached the host twice";
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end())
+      << "a record reached the host twice";
   EXPECT_GT(all.size(), 1000u) << "the drainers did get records";
 
   // Whatever the hosts left behind, the cue state is still usable.
@@ -143,7 +157,8 @@ TEST(CueConcurrency, FadeRestartFromHostIsNeverLost) {
   for (int round = 0; round < 3000; ++round) {
     rig->fade.fadeProgress.store(1.0);
     tick.waitTicks(1);
-    for (unsigned spin = rng() % 2000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (unsigned spin = rng() % 2000; spin > 0; --spin)
+      std::atomic_signal_fence(std::memory_order_seq_cst);
     startOutputFade(rig->fade);
     EXPECT_EQ(fadePercent(rig->fade), 0.0);
     tick.waitTicks(2);

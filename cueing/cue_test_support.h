@@ -25,8 +25,12 @@ struct CueRig {
   CueHold hold;
 
   CueContext cue{data, ProfilePair{air, ground}, inputLimits, fade, transition, outputHold, hold};
-  SnapshotContext snap{data,          calculationHistory,  positionSnapshot,
-                       calculationLock, accelerationHistory, accelerationLock};
+  SnapshotContext snap{data,
+                       calculationHistory,
+                       positionSnapshot,
+                       calculationLock,
+                       accelerationHistory,
+                       accelerationLock};
 
   bool install(int profile, int axis, const char* text) {
     return installFilterString(cue, profile, axis, text);

@@ -27,7 +27,10 @@ TEST(CueTick, StartUpStateGivesZeroCuesWithOutputHeld) {
 
   // Every chain starts invalid, so even busy channels give nothing.
   for (double& v : rig->data.values) v = 7.5;
-  for (auto& l : rig->inputLimits) { l.min = -100; l.max = 100; }
+  for (auto& l : rig->inputLimits) {
+    l.min = -100;
+    l.max = 100;
+  }
   for (int i = 0; i < 5; ++i) rig->tick();
   for (int which = 0; which < 4; ++which) {
     const double* a = cueArray(rig->data, which);
@@ -36,13 +39,25 @@ TEST(CueTick, StartUpStateGivesZeroCuesWithOutputHeld) {
 }
 
 TEST(CueTick, InstallResultHoldAndFade) {
-  struct Case { int profile; int axis; const char* text; bool installed; };
+  struct Case {
+    int profile;
+    int axis;
+    const char* text;
+    bool installed;
+  };
   const Case cases[] = {
-      {0, 0, "VALUE", true},          {1, 9, "gain(VALUE;2)", true}, {0, 22, "VALUE", true},
+      {0, 0, "VALUE", true},
+      {1, 9, "gain(VALUE;2)", true},
+      {0, 22, "VALUE", true},
       {1, 21, "CROP(VALUE;-1;1)", true},
-      {2, 0, "VALUE", false},         {-1, 0, "VALUE", false},       {0, 23, "VALUE", false},
-      {0, -1, "VALUE", false},        {0, 0, "", false},             {0, 0, "value", false},
-      {0, 0, "GAIN(VALUE ;2)", false}, {0, 0, nullptr, false},
+      {2, 0, "VALUE", false},
+      {-1, 0, "VALUE", false},
+      {0, 23, "VALUE", false},
+      {0, -1, "VALUE", false},
+      {0, 0, "", false},
+      {0, 0, "value", false},
+      {0, 0, "GAIN(VALUE ;2)", false},
+      {0, 0, nullptr, false},
   };
   for (const Case& c : cases) {
     auto rig = std::make_unique<CueRig>();
@@ -174,25 +189,33 @@ TEST(CueTick, AxisSwitchZeroesCueAndFadesIt) {
   EXPECT_NEAR(rig->data.cueOutput[3], 0.0, 1e-9);
 
   // Only the low byte of the flag counts; out-of-range calls still fade.
-  const struct { int profile, axis, active; bool on; } switches[] = {
-      {0, 3, 1, true}, {0, 3, 256, false}, {0, 3, 0x101, true}, {2, 3, 0, true}, {0, 23, 0, true},
-      {-1, 3, 0, true},
+  const struct {
+    int profile, axis, active;
+    bool on;
+  } switches[] = {
+      {0, 3, 1, true}, {0, 3, 256, false}, {0, 3, 0x101, true},
+      {2, 3, 0, true}, {0, 23, 0, true},   {-1, 3, 0, true},
   };
   for (const auto& s : switches) {
     rig->settle();
     setActiveAxis(rig->cue, s.profile, s.axis, s.active);
     EXPECT_EQ(fadePercent(rig->fade), 0.0);
     rig->settle();
-    EXPECT_EQ(rig->data.airCues[3], s.on ? 5.0 : 0.0) << s.profile << "/" << s.axis << "/" << s.active;
+    EXPECT_EQ(rig->data.airCues[3], s.on ? 5.0 : 0.0)
+        << s.profile << "/" << s.axis << "/" << s.active;
   }
 }
 
 TEST(CueTick, BeltSumUsesProfileZeroMixEntries) {
-  const struct { int profile; int index; double expected; } cases[] = {
-      {0, 1, 2.0}, {0, 2, 3.0}, {0, 4, 5.0}, {0, 5, 7.0},        // the four components
-      {0, 0, 0.0}, {0, 3, 0.0}, {0, 6, 0.0}, {0, 42, 0.0},       // other entries never count
-      {1, 1, 0.0}, {1, 5, 0.0},                                   // nor profile 1's
-      {0, 43, 0.0}, {0, -1, 0.0}, {2, 1, 0.0},                    // out of range: ignored
+  const struct {
+    int profile;
+    int index;
+    double expected;
+  } cases[] = {
+      {0, 1, 2.0},  {0, 2, 3.0},  {0, 4, 5.0}, {0, 5, 7.0},   // the four components
+      {0, 0, 0.0},  {0, 3, 0.0},  {0, 6, 0.0}, {0, 42, 0.0},  // other entries never count
+      {1, 1, 0.0},  {1, 5, 0.0},                              // nor profile 1's
+      {0, 43, 0.0}, {0, -1, 0.0}, {2, 1, 0.0},                // out of range: ignored
   };
   for (const auto& c : cases) {
     auto rig = std::make_unique<CueRig>();
@@ -210,7 +233,8 @@ TEST(CueTick, BeltSumUsesProfileZeroMixEntries) {
 
   auto rig = std::make_unique<CueRig>();
   for (int a = 10; a <= 14; ++a) ASSERT_TRUE(rig->install(0, a, "VALUE"));
-  for (int s : {ch::longitu_accel_g, ch::vertica_accel_g, ch::roll_speed, ch::pitch_speed}) rig->data.values[s] = 1.0;
+  for (int s : {ch::longitu_accel_g, ch::vertica_accel_g, ch::roll_speed, ch::pitch_speed})
+    rig->data.values[s] = 1.0;
   setBeltMix(rig->cue.profiles, 0, 1, 0.5);
   setBeltMix(rig->cue.profiles, 0, 2, 0.25);
   setBeltMix(rig->cue.profiles, 0, 4, 2.0);
@@ -220,11 +244,13 @@ TEST(CueTick, BeltSumUsesProfileZeroMixEntries) {
 }
 
 TEST(CueTick, InputLimitsClampAxesZeroToSevenOnly) {
-  const struct { double lo, hi, input, expected; } cases[] = {
-      {-10, 10, 15, 10}, {-10, 10, -15, -10}, {-10, 10, 3, 3},
-      {0, 0, 15, 0},     // limits never set: no input at all
-      {5, 1, 3, 5},      // crossed bounds: below lo gives lo,
-      {5, 1, 9, 1},      // anything else is capped at hi
+  const struct {
+    double lo, hi, input, expected;
+  } cases[] = {
+      {-10, 10, 15, 10}, {-10, 10, -15, -10},
+      {-10, 10, 3, 3},   {0, 0, 15, 0},  // limits never set: no input at all
+      {5, 1, 3, 5},                      // crossed bounds: below lo gives lo,
+      {5, 1, 9, 1},                      // anything else is capped at hi
   };
   for (const auto& c : cases) {
     auto rig = std::make_unique<CueRig>();
@@ -280,19 +306,46 @@ TEST(CueTick, OutputVectorSumsTheRightCues) {
   rig->transition.groundWeight = 1.0;
   rig->settle();
 
-  auto air = [](std::initializer_list<int> axes) { double s = 0; for (int a : axes) s += std::ldexp(1.0, a); return s; };
-  auto grd = [](std::initializer_list<int> axes) { double s = 0; for (int a : axes) s += std::ldexp(1.0, 22 + a); return s; };
-  const double expected[ch::kAxes] = {
-      air({15, 0}) + grd({0}),        air({16, 1}) + grd({1}),
-      air({17, 2}) + grd({2}),        air({18, 3}) + grd({3}),
-      air({6, 4, 8, 19}) + grd({6, 8, 4}), air({7, 5, 9, 20}) + grd({7, 9, 5}),
-      air({6}) + grd({6}),            air({7}) + grd({7}),
-      air({8}) + grd({8}),            air({9}) + grd({9}),
-      air({10}), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, air({21}), 0,
+  auto air = [](std::initializer_list<int> axes) {
+    double s = 0;
+    for (int a : axes) s += std::ldexp(1.0, a);
+    return s;
   };
-  for (int i = 0; i < ch::kAxes; ++i) EXPECT_EQ(rig->data.cueOutput[i], expected[i]) << "output " << i;
+  auto grd = [](std::initializer_list<int> axes) {
+    double s = 0;
+    for (int a : axes) s += std::ldexp(1.0, 22 + a);
+    return s;
+  };
+  const double expected[ch::kAxes] = {
+      air({15, 0}) + grd({0}),
+      air({16, 1}) + grd({1}),
+      air({17, 2}) + grd({2}),
+      air({18, 3}) + grd({3}),
+      air({6, 4, 8, 19}) + grd({6, 8, 4}),
+      air({7, 5, 9, 20}) + grd({7, 9, 5}),
+      air({6}) + grd({6}),
+      air({7}) + grd({7}),
+      air({8}) + grd({8}),
+      air({9}) + grd({9}),
+      air({10}),
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      air({21}),
+      0,
+  };
+  for (int i = 0; i < ch::kAxes; ++i)
+    EXPECT_EQ(rig->data.cueOutput[i], expected[i]) << "output " << i;
   EXPECT_EQ(rig->data.airCues[22], 0.0);
-  for (int i = 10; i < ch::kAxes; ++i) EXPECT_EQ(rig->data.groundCues[i], 0.0) << "ground axis " << i;
+  for (int i = 10; i < ch::kAxes; ++i)
+    EXPECT_EQ(rig->data.groundCues[i], 0.0) << "ground axis " << i;
 }
 
 // Whatever a chain returns, a NaN or an infinity never reaches the output
@@ -304,11 +357,11 @@ TEST(CueTick, NonFiniteCuesKeepTheAxisLastFiniteValue) {
   constexpr double kBig = 1.7e308;  // finite; twice it is not
   struct Case {
     const char* what;
-    int axis;          // of profile 0
+    int axis;  // of profile 0
     const char* text;
     int slot;
     double live, hostile;
-    int output;        // the cueOutput entry it feeds
+    int output;  // the cueOutput entry it feeds
   };
   const Case cases[] = {
       {"NaN attitude", 8, "VALUE", ch::roll_position, 5.0, kNaN, 4},
@@ -321,7 +374,10 @@ TEST(CueTick, NonFiniteCuesKeepTheAxisLastFiniteValue) {
     SCOPED_TRACE(c.what);
     auto rig = std::make_unique<CueRig>();
     ASSERT_TRUE(rig->install(0, c.axis, c.text));
-    for (auto& l : rig->inputLimits) { l.min = -10; l.max = 10; }
+    for (auto& l : rig->inputLimits) {
+      l.min = -10;
+      l.max = 10;
+    }
     rig->data.values[c.slot] = c.live;
     rig->settle(0);
     const double held = rig->data.cueOutput[c.output];
@@ -332,7 +388,8 @@ TEST(CueTick, NonFiniteCuesKeepTheAxisLastFiniteValue) {
       EXPECT_EQ(rig->data.cueOutput[c.output], held);
       EXPECT_EQ(rig->data.airCues[c.axis], held);
       for (int which = 0; which < 4; ++which)
-        for (int a = 0; a < ch::kAxes; ++a) ASSERT_TRUE(std::isfinite(cueArray(rig->data, which)[a])) << which << "/" << a;
+        for (int a = 0; a < ch::kAxes; ++a)
+          ASSERT_TRUE(std::isfinite(cueArray(rig->data, which)[a])) << which << "/" << a;
     }
     rig->data.values[c.slot] = c.live / 2;
     rig->tick();
@@ -357,7 +414,10 @@ TEST(CueTick, NonFiniteCuesKeepTheAxisLastFiniteValue) {
 }
 
 TEST(CueTick, FadeLengthFollowsMeasuredFrameTime) {
-  const struct { double frameMs; int ticksToFull; } cases[] = {{2.0, 2000}, {4.0, 1000}, {1000.0, 4}};
+  const struct {
+    double frameMs;
+    int ticksToFull;
+  } cases[] = {{2.0, 2000}, {4.0, 1000}, {1000.0, 4}};
   for (const auto& c : cases) {
     auto rig = std::make_unique<CueRig>();
     ASSERT_TRUE(rig->install(0, 21, "GAIN(VALUE;1)"));

@@ -9,9 +9,9 @@ namespace vr::cueing {
 namespace {
 // Indexed by FilterKind.
 constexpr std::array<std::string_view, 19> kKindNames = {
-    "VALUE", "EMALP", "EMAHP",  "MUL",  "GAIN",     "LOGISTIC", "CROP",
-    "ROLLOVER", "REMAP", "NOISE", "BITSCALE", "BITSCALESIGNED", "SINUS",
-    "ABS",   "SETVALUE", "ADD", "SPIKE", "EDYNLP", "LDYNLP"};
+    "VALUE",    "EMALP", "EMAHP", "MUL",      "GAIN",           "LOGISTIC", "CROP",
+    "ROLLOVER", "REMAP", "NOISE", "BITSCALE", "BITSCALESIGNED", "SINUS",    "ABS",
+    "SETVALUE", "ADD",   "SPIKE", "EDYNLP",   "LDYNLP"};
 }  // namespace
 
 std::string_view filterKindName(FilterKind kind) {

@@ -50,7 +50,7 @@ std::string_view filterKindName(FilterKind kind);
 // inner references. Parameters and links are fixed once parsing is done;
 // state is touched only by the single thread that evaluates the chain.
 class FilterSys : public std::enable_shared_from_this<FilterSys> {
-public:
+ public:
   FilterSys() = default;
   FilterSys(const FilterSys&) = delete;
   FilterSys& operator=(const FilterSys&) = delete;
@@ -64,7 +64,7 @@ public:
   float p2 = 0.0f;
   float p3 = 0.0f;
   float p4 = 0.0f;
-  float state = 0.0f;  // running value (low passes), or phase (SINUS)
+  float state = 0.0f;                 // running value (low passes), or phase (SINUS)
   std::shared_ptr<FilterSys> inner;   // empty on the innermost VALUE node
   FilterSys* outer = nullptr;         // non-owning; empty on the outermost node
   std::shared_ptr<NoiseLayer> noise;  // NOISE nodes only
@@ -121,8 +121,8 @@ std::shared_ptr<FilterSys> appendNode(std::shared_ptr<FilterSys> chain, FilterKi
 // Runs one sample through the chain and returns the result (0 for an invalid
 // or empty handle). Called on the game-source thread, 32 chains per 2 ms
 // tick: no allocation, one short lock per node and direction of the walk.
-double evaluate(FilterSys& handle, double input, double valueScale = 1.0,
-                double lowPassScale = 1.0, double highPassScale = 1.0);
+double evaluate(FilterSys& handle, double input, double valueScale = 1.0, double lowPassScale = 1.0,
+                double highPassScale = 1.0);
 double evaluate(const std::shared_ptr<FilterSys>& handle, double input, double valueScale = 1.0,
                 double lowPassScale = 1.0, double highPassScale = 1.0);
 

@@ -88,8 +88,7 @@ double apply(FilterSys& n, double x, const Scales& scales) {
   const double p1 = n.p1;
   const double p2 = n.p2;
   switch (n.kind) {
-    case FilterKind::Value:
-      return x * scales.value;
+    case FilterKind::Value: return x * scales.value;
     case FilterKind::Emalp: {
       double d = p1 * scales.lowPass;
       if (std::fabs(d) < 1) d = 1;
@@ -105,21 +104,17 @@ double apply(FilterSys& n, double x, const Scales& scales) {
       return x - static_cast<double>(n.state);
     }
     case FilterKind::Mul:
-    case FilterKind::Gain:
-      return x * p1;
-    case FilterKind::Logistic:
-      return logistic(x, p1, p2);
-    case FilterKind::Crop:
-      return std::max(p1, std::min(p2, x));
-    case FilterKind::Rollover:
-      return rollover(x, p1);
+    case FilterKind::Gain: return x * p1;
+    case FilterKind::Logistic: return logistic(x, p1, p2);
+    case FilterKind::Crop: return std::max(p1, std::min(p2, x));
+    case FilterKind::Rollover: return rollover(x, p1);
     case FilterKind::Remap: {
       const double inLo = p1, inHi = p2, outLo = n.p3, outHi = n.p4;
-      if (std::fabs(inHi - inLo) > 1e-9) return (x - inLo) * ((outHi - outLo) / (inHi - inLo)) + outLo;
+      if (std::fabs(inHi - inLo) > 1e-9)
+        return (x - inLo) * ((outHi - outLo) / (inHi - inLo)) + outLo;
       return x;
     }
-    case FilterKind::Noise:
-      return n.noise ? x + static_cast<double>(n.noise->nextNoise()) : x;
+    case FilterKind::Noise: return n.noise ? x + static_cast<double>(n.noise->nextNoise()) : x;
     case FilterKind::Bitscale:
       if (std::fabs(p1) < 1e-9) return 0.0;
       if (x < 0) return 0.0;
@@ -137,18 +132,12 @@ double apply(FilterSys& n, double x, const Scales& scales) {
         n.state = static_cast<float>(std::fmod(double(n.state), kTwoPi));
       return std::sin(double(n.state)) * p1;
     }
-    case FilterKind::Abs:
-      return std::fabs(x);
-    case FilterKind::SetValue:
-      return p1;
-    case FilterKind::Add:
-      return x + p1;
-    case FilterKind::Spike:
-      return dynamicLowPass(n, x, 0);
-    case FilterKind::Edynlp:
-      return dynamicLowPass(n, x, 2);
-    case FilterKind::Ldynlp:
-      return dynamicLowPass(n, x, 1);
+    case FilterKind::Abs: return std::fabs(x);
+    case FilterKind::SetValue: return p1;
+    case FilterKind::Add: return x + p1;
+    case FilterKind::Spike: return dynamicLowPass(n, x, 0);
+    case FilterKind::Edynlp: return dynamicLowPass(n, x, 2);
+    case FilterKind::Ldynlp: return dynamicLowPass(n, x, 1);
   }
   return x;  // a kind outside the table passes its input on
 }

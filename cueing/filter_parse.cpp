@@ -191,7 +191,8 @@ template <class At>
 void explainMissingNumber(std::string_view args, const KeywordRule& rule, int index, At at,
                           FilterError& why) {
   std::size_t semicolon = args.size();
-  while (semicolon > 0 && args[semicolon - 1] != ';' && mayBeInNumber(args[semicolon - 1])) --semicolon;
+  while (semicolon > 0 && args[semicolon - 1] != ';' && mayBeInNumber(args[semicolon - 1]))
+    --semicolon;
   const std::string which = "parameter " + std::to_string(index + 1) + " of " +
                             std::string(rule.keyword) + " (it takes " + parameterWord(rule.pops) +
                             " after its inner expression, each after a ';')";
@@ -213,8 +214,10 @@ void explainMissingNumber(std::string_view args, const KeywordRule& rule, int in
     why.expected = "expected a number after ';' as " + which;
     return;
   }
-  why.expected = "expected a number (digits with ',' or '.' as the decimal point, or 0x and hex "
-                 "digits) as " + which + ", found " + quoted(trim(number));
+  why.expected =
+      "expected a number (digits with ',' or '.' as the decimal point, or 0x and hex "
+      "digits) as " +
+      which + ", found " + quoted(trim(number));
 }
 
 }  // namespace
@@ -225,7 +228,7 @@ std::shared_ptr<FilterSys> parseFilterString(std::string_view text, FilterError*
   std::shared_ptr<FilterSys> handle;
   std::shared_ptr<FilterSys> tail;  // innermost node so far, so each append is O(1)
 
-  const auto append = [&](FilterKind kind, const double (&p)[4]) {
+  const auto append = [&](FilterKind kind, const double(&p)[4]) {
     const auto chain = appendNode(tail, kind, static_cast<float>(p[0]), static_cast<float>(p[1]),
                                   static_cast<float>(p[2]), static_cast<float>(p[3]));
     if (!handle) {
@@ -257,8 +260,10 @@ std::shared_ptr<FilterSys> parseFilterString(std::string_view text, FilterError*
       if (!why) return invalidChain();
       const std::string_view inner = trim(t);
       if (inner.empty())
-        return refuse(at(t), handle ? "expected an inner expression (VALUE at the core) inside the parentheses"
-                                    : "expected a filter expression such as GAIN(VALUE;2), found nothing");
+        return refuse(
+            at(t), handle
+                       ? "expected an inner expression (VALUE at the core) inside the parentheses"
+                       : "expected a filter expression such as GAIN(VALUE;2), found nothing");
       if (inner.data() != t.data() || inner.size() != t.size())
         return refuse(at(inner.data() != t.data() ? t : t.substr(inner.size())),
                       "unexpected white space: only the whole text may have white space around it");
@@ -268,13 +273,15 @@ std::shared_ptr<FilterSys> parseFilterString(std::string_view text, FilterError*
         return refuse(at(t.substr(close)), "')' without a '(' before it");
       if (equalsUpper(t, "VALUE"))
         return refuse(at(t), "expected VALUE in capitals, found " + quoted(t));
-      return refuse(at(t), "expected VALUE or a keyword with its arguments in parentheses, found " + quoted(t));
+      return refuse(at(t), "expected VALUE or a keyword with its arguments in parentheses, found " +
+                               quoted(t));
     }
     const std::string_view keyword = trim(t.substr(0, open));
     const KeywordRule* rule = findRule(keyword);
     if (rule == nullptr) {
       if (keyword.empty()) return refuse(at(t.substr(open)), "expected a keyword before '('");
-      return refuse(at(keyword), "unknown keyword " + quoted(keyword) + ": expected one of " + keywordList());
+      return refuse(at(keyword),
+                    "unknown keyword " + quoted(keyword) + ": expected one of " + keywordList());
     }
 
     std::string_view args = t.substr(open + 1, close - open - 1);
@@ -292,21 +299,23 @@ std::shared_ptr<FilterSys> parseFilterString(std::string_view text, FilterError*
     }
     const std::string name(rule->keyword);
     switch (rule->check) {
-      case Check::None:
-        break;
+      case Check::None: break;
       case Check::NoNumberLeft: {
         std::string_view probe = args;
         if (popTrailingNumber(probe))
-          return refuse(at(args.substr(probe.size())), name + " takes no parameter: expected ')' after its inner expression");
+          return refuse(at(args.substr(probe.size())),
+                        name + " takes no parameter: expected ')' after its inner expression");
         break;
       }
       case Check::AtLeastOne:
         if (p[0] < 1.0)
-          return refuse(at(keyword), "the parameter of " + name + " (a sample count) must be 1 or more");
+          return refuse(at(keyword),
+                        "the parameter of " + name + " (a sample count) must be 1 or more");
         break;
       case Check::DistinctInputRange:
         if (std::fabs(p[1] - p[0]) < 1e-9)
-          return refuse(at(keyword), "the input range of REMAP is empty: its first two parameters must differ");
+          return refuse(at(keyword),
+                        "the input range of REMAP is empty: its first two parameters must differ");
         break;
     }
     append(rule->kind, p);

@@ -63,7 +63,7 @@ TEST(FilterParse, AcceptsAndRejectsStrings) {
       {"GAIN(VALUE;.5)", true, 4.0, 2.0},
       {"GAIN(VALUE;5.)", true, 1.0, 5.0},
       {"GAIN(VALUE;1.2.3)", true, 1.0, static_cast<float>(1.2)},
-      {"GAIN(VALUE;3-2)", true, 1.0, 3.0},  // the rest after a number is ignored
+      {"GAIN(VALUE;3-2)", true, 1.0, 3.0},                   // the rest after a number is ignored
       {"GAIN(VALUE;" + std::string(400, '9') + ")", false},  // beyond double range
       {"GAIN(VALUE; 2 )", true, 3.0, 6.0},
       {"GAIN(VALUE;2)xyz", true, 3.0, 6.0},
@@ -207,19 +207,19 @@ TEST(FilterEvaluate, StatefulSequences) {
   const SequenceCase cases[] = {
       {"EMALP(VALUE;10)", {1, 1, 1, 1}, {0.1, 0.19, 0.271, 0.3439}, 1e-6},
       {"EMAHP(VALUE;10)", {1, 1, 1, 1}, {0.9, 0.81, 0.729, 0.6561}, 1e-6},
-      {"EMALP(VALUE;5)", {1, 1}, {0.1, 0.19}, 1e-6, 2.0},             // d = N * lowPassScale
-      {"EMALP(VALUE;5)", {1, 2}, {1, 2}, 0.0, 0.1},                   // |d| < 1 -> 1
+      {"EMALP(VALUE;5)", {1, 1}, {0.1, 0.19}, 1e-6, 2.0},  // d = N * lowPassScale
+      {"EMALP(VALUE;5)", {1, 2}, {1, 2}, 0.0, 0.1},        // |d| < 1 -> 1
       {"EMAHP(VALUE;5)", {1, 1}, {0.9, 0.81}, 1e-6, 1.0, 2.0},
       {"VALUE", {1.5, -2}, {3, -4}, 0.0, 1.0, 1.0, 2.0},
       {"EMALP(VALUE;10)", {2, 2}, {0.4, 0.76}, 1e-6, 1.0, 1.0, 2.0},  // value scale feeds in
       // Steps within the threshold pass through at full precision.
       {"LDYNLP(VALUE;1;1;0)", {0.5, 0.3, -0.1}, {0.5, 0.3, -0.1}, 0.0},
       {"LDYNLP(VALUE;1;1;0)", {11, 11}, {1.1, 1.1 + 9.9 / 8.9}, 1e-6},  // w = excess
-      {"EDYNLP(VALUE;1;1;0)", {11}, {0.11}, 1e-7},                       // w = excess^2
-      {"SPIKE(VALUE;1;1;3;0)", {11}, {0.011}, 1e-8},                     // w = excess^p3
+      {"EDYNLP(VALUE;1;1;0)", {11}, {0.11}, 1e-7},                      // w = excess^2
+      {"SPIKE(VALUE;1;1;3;0)", {11}, {0.011}, 1e-8},                    // w = excess^p3
       {"SPIKE(VALUE;1;1;0,5;0)", {11}, {11 / std::sqrt(10.0)}, 1e-6},
-      {"LDYNLP(VALUE;1;0.01;0)", {11}, {11}, 1e-6},                      // w < 1 -> undamped
-      {"LDYNLP(VALUE;1;1;0)", {11, 1.5}, {1.1, 1.5}, 1e-6},             // back within 1 of state
+      {"LDYNLP(VALUE;1;0.01;0)", {11}, {11}, 1e-6},          // w < 1 -> undamped
+      {"LDYNLP(VALUE;1;1;0)", {11, 1.5}, {1.1, 1.5}, 1e-6},  // back within 1 of state
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.text);

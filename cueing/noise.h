@@ -13,7 +13,7 @@
 namespace vr::cueing {
 
 class NoiseLayer {
-public:
+ public:
   // The noise term for one evaluation; advances the clock by one 2 ms tick.
   // Allocation-free.
   float nextNoise();

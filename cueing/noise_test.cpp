@@ -31,7 +31,7 @@ TEST(NoiseSeed, TruncatesToLow32BitsAndRejectsOutOfRange) {
       {-7.9f, 4294967289u},  // truncation toward zero, then two's complement
       {-1.0f, 4294967295u},
       {0.0f, 0u},
-      {4294967808.0f, 512u},  // 2^32 + 512: only the low 32 bits count
+      {4294967808.0f, 512u},          // 2^32 + 512: only the low 32 bits count
       {-9223372036854775808.0f, 0u},  // -2^63 is still in range
       {9223372036854775808.0f, 0u},   // 2^63 is not
       {1e19f, 0u},

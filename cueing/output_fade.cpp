@@ -21,7 +21,8 @@ void stepOutputFade(OutputFade& fade, base::GameData& data, double frameTimeMs) 
   fade.tickProgress = progress;
   if (progress < 1.0) {
     for (int i = 0; i < base::kAxes; ++i) {
-      data.cueOutput[i] = (data.cueOutput[i] - data.fadeSnapshot[i]) * progress + data.fadeSnapshot[i];
+      data.cueOutput[i] =
+          (data.cueOutput[i] - data.fadeSnapshot[i]) * progress + data.fadeSnapshot[i];
     }
   }
 

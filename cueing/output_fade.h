@@ -9,9 +9,9 @@
 // kFadeRestartPending, and the next stepOutputFade on the game-source thread
 // takes the snapshot from what the output stage last gave the rig
 // (lastOutput), never from a half-computed vector, nor from outputs that were
-// computed but never sent (ticks while the output was held). The tick publishes its new progress with a
-// compare-exchange, so a restart that arrives while it runs stays pending for
-// the next tick and is never lost. Readers see a pending restart as progress 0.
+// computed but never sent (ticks while the output was held). The tick publishes its new progress
+// with a compare-exchange, so a restart that arrives while it runs stays pending for the next tick
+// and is never lost. Readers see a pending restart as progress 0.
 #include <atomic>
 
 #include "base/game_data.h"

@@ -63,11 +63,11 @@ class FilterSlot {
 
  private:
   mutable std::mutex mutex_;
-  FilterHandle chain_;                   // guarded by mutex_
-  FilterHandle retired_;                 // guarded by mutex_
-  std::atomic<unsigned> version_{0};     // bumped under mutex_ by every install
-  mutable FilterHandle tickCopy_;        // game-source thread only
-  mutable unsigned tickVersion_ = 0;     // game-source thread only
+  FilterHandle chain_;                // guarded by mutex_
+  FilterHandle retired_;              // guarded by mutex_
+  std::atomic<unsigned> version_{0};  // bumped under mutex_ by every install
+  mutable FilterHandle tickCopy_;     // game-source thread only
+  mutable unsigned tickVersion_ = 0;  // game-source thread only
 };
 
 struct MotionProfile {
@@ -75,8 +75,8 @@ struct MotionProfile {
 
   std::string name;
   std::array<std::atomic<bool>, base::kAxes> activeAxes;  // all on at start
-  std::array<std::atomic<double>, kBeltMixSize> beltMix;   // all 0 at start
-  std::array<FilterSlot, base::kAxes> filters;           // invalid "VALUE" at start
+  std::array<std::atomic<double>, kBeltMixSize> beltMix;  // all 0 at start
+  std::array<FilterSlot, base::kAxes> filters;            // invalid "VALUE" at start
 };
 
 // The engine keeps its two profiles as separate members; the cueing code

@@ -74,7 +74,8 @@ void writeRigPose(RigPose& pose, const std::atomic<bool>& active, const double* 
   if (!(filter >= 1.0)) filter = 1.0;
   for (int i = 0; i < kRigPoseAxes; ++i) {
     const double target = gain * pose.axisScale[i].load(std::memory_order_relaxed) * driven[i];
-    if (std::isfinite(target)) pose.rigPoseSmoothed[i] += (target - pose.rigPoseSmoothed[i]) / filter;
+    if (std::isfinite(target))
+      pose.rigPoseSmoothed[i] += (target - pose.rigPoseSmoothed[i]) / filter;
     putDoubleLe(view + 8 * i, pose.rigPoseSmoothed[i]);
   }
 }

@@ -107,7 +107,8 @@ TEST_F(RigPoseTest, AxisFactorsScaleEachAxisAndRefuseWhatIsNotANumberOrAnAxis) {
     int axis;
     double factor;
   } refused[] = {{-1, 1}, {6, 1}, {23, 1}, {3, std::nan("")}, {4, INFINITY}, {5, -INFINITY}};
-  for (const Refused& r : refused) EXPECT_EQ(setRigPoseAxisScale(pose, r.axis, r.factor), 0) << r.axis;
+  for (const Refused& r : refused)
+    EXPECT_EQ(setRigPoseAxisScale(pose, r.axis, r.factor), 0) << r.axis;
   activateMotionCancel(pose, active, true);
   activateMotionCancel(pose, active, false);
   activateMotionCancel(pose, active, true);
@@ -186,7 +187,8 @@ TEST_F(RigPoseTest, OnTwiceKeepsOneWorkingViewOffTwiceReleasesOnce) {
   activateMotionCancel(pose, active, false);
   EXPECT_FALSE(active);
   EXPECT_FALSE(pose.rigPoseMapping.isOpen());
-  EXPECT_EQ(platform::runProcess({platform::selfExecutablePath(), "--absent", pose.rigPoseName}), 0);
+  EXPECT_EQ(platform::runProcess({platform::selfExecutablePath(), "--absent", pose.rigPoseName}),
+            0);
   activateMotionCancel(pose, active, false);
   EXPECT_FALSE(active);
   writeRigPose(pose, active, cues);  // nothing mapped, nothing written

@@ -53,7 +53,7 @@ TEST(Snapshots, LongSilenceKeepsNewestHundredFiftyOldestFirst) {
   auto rig = std::make_unique<CueRig>();
   ASSERT_TRUE(rig->install(0, 21, "VALUE"));
   for (int k = 1; k <= 200; ++k) {
-    rig->data.values[ch::speed] = k;        // wind cue follows the tick number
+    rig->data.values[ch::speed] = k;  // wind cue follows the tick number
     rig->data.values[ch::lateral_speed] = k;
     rig->tick(0, 1e9);
   }

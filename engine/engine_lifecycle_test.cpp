@@ -175,7 +175,7 @@ TEST(EngineLifecycle, MotionSystemReadyStartsTheFadeOnChangesOnly) {
     int ready;
     bool flagAfter;
     bool fadeStarted;
-  } steps[] = {{1, true, true}, {1, true, false}, {2, true, false},
+  } steps[] = {{1, true, true},  {1, true, false},  {2, true, false},
                {0, false, true}, {0, false, false}, {-1, false, false}};
   for (const auto& s : steps) {
     e.fade.fadeProgress = 1.0;

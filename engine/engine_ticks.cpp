@@ -32,7 +32,8 @@ double countBounded(double output) {
 }  // namespace
 
 cueing::CueContext MotionEngine::cueContext() {
-  return {gameSources.data, {profileAir, profileGround}, inputLimits, fade, transition, outputHold, cueHold};
+  return {gameSources.data, {profileAir, profileGround}, inputLimits, fade, transition, outputHold,
+          cueHold};
 }
 
 void MotionEngine::guardTelemetry() {
@@ -46,8 +47,8 @@ void MotionEngine::guardTelemetry() {
 }
 
 cueing::SnapshotContext MotionEngine::snapshotContext() {
-  return {gameSources.data,       calculationHistory,      positionSnapshot, calculationHistoryLock,
-          accelerationHistory,    accelerationHistoryLock};
+  return {gameSources.data,       calculationHistory,  positionSnapshot,
+          calculationHistoryLock, accelerationHistory, accelerationHistoryLock};
 }
 
 void MotionEngine::runCueTick() {
@@ -83,8 +84,8 @@ void MotionEngine::stepOutputFade() {
   const std::uint32_t restarts = controllerLink.lineRestarts.load();
   if (restarts != lineRestartsSeen) {
     lineRestartsSeen = restarts;
-    constexpr int kFrameAxes[link::kRestartOrigins] = {0, 1, 2, 3, 4, 5, base::axisIndex(base::Axis::belt),
-                                                       base::axisIndex(base::Axis::wind)};
+    constexpr int kFrameAxes[link::kRestartOrigins] = {
+        0, 1, 2, 3, 4, 5, base::axisIndex(base::Axis::belt), base::axisIndex(base::Axis::wind)};
     for (int k = 0; k < link::kRestartOrigins; ++k)
       fade.lastOutput[kFrameAxes[k]] = controllerLink.restartOrigin[k].load();
     cueing::startOutputFade(fade);
@@ -128,8 +129,10 @@ void MotionEngine::sendControllerFrame() {
     const link::RigAxisLimit limit{rigLimits[i].min.load(), rigLimits[i].max.load()};
     driven[i] = cueing::fadedOutput(fade, d.fadeSnapshot[i], rigLimited(fade.target[i], limit));
   }
-  const double belt = cueing::fadedOutput(fade, d.fadeSnapshot[kBelt], countBounded(fade.target[kBelt]));
-  const double wind = cueing::fadedOutput(fade, d.fadeSnapshot[kWind], countBounded(fade.target[kWind]));
+  const double belt =
+      cueing::fadedOutput(fade, d.fadeSnapshot[kBelt], countBounded(fade.target[kBelt]));
+  const double wind =
+      cueing::fadedOutput(fade, d.fadeSnapshot[kWind], countBounded(fade.target[kWind]));
   link::encodeControllerFrame(driven, belt, wind, controllerFrame);
   (void)link::sendControllerFrame(controllerLink, controllerFrame, lineRestartsSeen);
   queuedFrameSeen = controllerLink.lastQueuedFrame.sequence();

@@ -176,7 +176,9 @@ int sendMessagemmf(const unsigned char* data, int count) {
 }
 
 int autoMessagemmf(const char* text) {
-  return guarded(0, [&] { return vr::link::autoMessage(linkState(), reinterpret_cast<const unsigned char*>(text)); });
+  return guarded(0, [&] {
+    return vr::link::autoMessage(linkState(), reinterpret_cast<const unsigned char*>(text));
+  });
 }
 
 int readMessagemmf(unsigned char* buffer4096) {
@@ -300,11 +302,13 @@ int getactiveProfil(void) {
 }
 
 double getProfilAirTransitionStatus(void) {
-  return guarded(0.0, [] { return vr::cueing::weightPercent(engine().transition.airWeight.load()); });
+  return guarded(0.0,
+                 [] { return vr::cueing::weightPercent(engine().transition.airWeight.load()); });
 }
 
 double getProfilGrdTransitionStatus(void) {
-  return guarded(0.0, [] { return vr::cueing::weightPercent(engine().transition.groundWeight.load()); });
+  return guarded(0.0,
+                 [] { return vr::cueing::weightPercent(engine().transition.groundWeight.load()); });
 }
 
 void getMotionCueData(int which, double** data, int* count) {
@@ -388,16 +392,18 @@ int setGainMotionCancel(double value) {
 }
 
 int setRigPoseAxisScale(int axis, double factor) {
-  return guarded(0, [&] { return vr::cueing::setRigPoseAxisScale(engine().rigPose, axis, factor); });
+  return guarded(0,
+                 [&] { return vr::cueing::setRigPoseAxisScale(engine().rigPose, axis, factor); });
 }
 
 // ---- wind output
 
-bool initWindSerial(const vr_wchar* port, int baud, const vr_wchar* format, unsigned int intervalMs) {
+bool initWindSerial(const vr_wchar* port, int baud, const vr_wchar* format,
+                    unsigned int intervalMs) {
   static_assert(sizeof(vr_wchar) == sizeof(char16_t), "UTF-16 text");
   return guarded(false, [&] {
-    return vr::wind::initWindSerial(engine().windOutput, reinterpret_cast<const char16_t*>(port), baud,
-                                    reinterpret_cast<const char16_t*>(format), intervalMs);
+    return vr::wind::initWindSerial(engine().windOutput, reinterpret_cast<const char16_t*>(port),
+                                    baud, reinterpret_cast<const char16_t*>(format), intervalMs);
   });
 }
 

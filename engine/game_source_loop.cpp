@@ -4,7 +4,8 @@
 
 // The game-source thread: finds a game, opens its source, then ticks every
 // 2 ms: read, hold non-finite telemetry, watch for stale or frozen
-// telemetry, compute the cues, fade, record, drive the outputs, pace. Runs until loopRunning is cleared.
+// telemetry, compute the cues, fade, record, drive the outputs, pace. Runs until loopRunning is
+// cleared.
 
 namespace vr::engine {
 
@@ -45,8 +46,10 @@ void gameSourceTick(MotionEngine& e) {
     return;
   }
 
-  if (e.gameSources.readGameData()) e.staleTicks = 0;
-  else ++e.staleTicks;
+  if (e.gameSources.readGameData())
+    e.staleTicks = 0;
+  else
+    ++e.staleTicks;
   e.guardTelemetry();
 
   if (e.frozenTicks > kFrozenThreshold) e.startOutputFade();
@@ -58,16 +61,20 @@ void gameSourceTick(MotionEngine& e) {
 
   e.runCueTick();
 
-  if (slotsUnchanged(data)) ++e.frozenTicks;
-  else e.frozenTicks = 0;
+  if (slotsUnchanged(data))
+    ++e.frozenTicks;
+  else
+    e.frozenTicks = 0;
   for (int k = 0; k < kAxes; ++k) data.previousValues[k] = data.values[k];
 
   e.stepOutputFade();
   e.recordSnapshots();
   if (!e.outputHold) e.sendControllerFrame();
 
-  if (e.loopStopwatch.precise != 0) e.loopStopwatch.preciseWait();
-  else e.loopStopwatch.coarsePace();
+  if (e.loopStopwatch.precise != 0)
+    e.loopStopwatch.preciseWait();
+  else
+    e.loopStopwatch.coarsePace();
   e.loopStopwatch.sleepFor(kTailPause);
 }
 

@@ -104,7 +104,8 @@ TEST_F(LoopTick, PreviousValuesFollowTheSlots) {
   e.gameSources.data.values[23] = 9.0;  // beyond the compared slots
   ticks(1);
   EXPECT_EQ(e.gameSources.data.previousValues[22], 4.5);
-  for (int k = 0; k < 22; ++k) EXPECT_EQ(e.gameSources.data.previousValues[k], e.gameSources.data.values[k]);
+  for (int k = 0; k < 22; ++k)
+    EXPECT_EQ(e.gameSources.data.previousValues[k], e.gameSources.data.values[k]);
 }
 
 TEST_F(LoopTick, TheFrameTimeIsTheTickLength) {

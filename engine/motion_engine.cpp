@@ -120,7 +120,8 @@ void MotionEngine::setRigDofLimit(int axis, double min, double max) {
   if (logged.exchange(true)) return;
   const LimitPair& kept = rigLimits[static_cast<unsigned>(axis)];
   char text[256];
-  std::snprintf(text, sizeof text, "SetRigDofLimitValue(%d, %g, %g) refused: %s; axis %d keeps %g to %g", axis, min,
+  std::snprintf(text, sizeof text,
+                "SetRigDofLimitValue(%d, %g, %g) refused: %s; axis %d keeps %g to %g", axis, min,
                 max, cueing::rigLimitRefusal(min, max), axis, kept.min.load(), kept.max.load());
   ErrorLog log;
   log.error(text);

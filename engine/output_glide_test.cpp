@@ -55,7 +55,8 @@ class OutputGlide : public ::testing::Test {
     ASSERT_TRUE(cueing::installFilterString(ctx, 0, 10, "VALUE"));
     ASSERT_TRUE(cueing::installFilterString(ctx, 0, 11, "GAIN(VALUE;60)"));
     cueing::setBeltMix(ctx.profiles, 0, 1, 1.0);
-    for (unsigned a = 0; a < cueing::kClampedAxes; ++a) cueing::setInputDofLimit(e.inputLimits, a, -10, 10);
+    for (unsigned a = 0; a < cueing::kClampedAxes; ++a)
+      cueing::setInputDofLimit(e.inputLimits, a, -10, 10);
     for (int a = 0; a < 6; ++a) e.setRigDofLimit(a, -40, 40);
     e.setMotionsystemready(1);
     ticks(static_cast<int>(2 * kFadeMs));  // the start-up fade has run out
@@ -130,8 +131,10 @@ TEST_P(OutputGlideTable, EveryFrameKeepsTheStepBound) {
   GetParam().change(*this);
   ticks(static_cast<int>(2 * kFadeMs));  // the fade, at least one tick a millisecond
   ASSERT_GT(frames.size(), 100u);
-  const std::string broken = link::testing::stepBoundViolation(frames, StepBound{kFadeMs, longestTickMs, live});
-  EXPECT_EQ(broken, "") << "largest steps " << link::testing::describeSteps(link::testing::largestSteps(frames));
+  const std::string broken =
+      link::testing::stepBoundViolation(frames, StepBound{kFadeMs, longestTickMs, live});
+  EXPECT_EQ(broken, "") << "largest steps "
+                        << link::testing::describeSteps(link::testing::largestSteps(frames));
   std::printf("%-36s largest steps %s\n", GetParam().name,
               link::testing::describeSteps(link::testing::largestSteps(frames)).c_str());
 }
@@ -211,7 +214,9 @@ int refusalLines() {
   std::ifstream in(base::ErrorLog::logFolder() + "/errorlog.txt");
   int n = 0;
   for (std::string line; std::getline(in, line);)
-    if (line.find("SetRigDofLimitValue(4, ") != std::string::npos && line.find("refused") != std::string::npos) ++n;
+    if (line.find("SetRigDofLimitValue(4, ") != std::string::npos &&
+        line.find("refused") != std::string::npos)
+      ++n;
   return n;
 }
 
@@ -220,7 +225,8 @@ TEST_F(OutputGlide, RefusedRigLimitsLeaveTheLimitAndAreLoggedOnce) {
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double min, max;
-  } refused[] = {{kNaN, 12}, {-12, kNaN}, {-kInf, 12}, {-12, kInf}, {10, -10}, {-1e39, 12}, {-12, 3.5e38}};
+  } refused[] = {{kNaN, 12}, {-12, kNaN}, {-kInf, 12},  {-12, kInf},
+                 {10, -10},  {-1e39, 12}, {-12, 3.5e38}};
   e.setRigDofLimit(4, -12, 12);
   const int before = refusalLines();
   for (int round = 0; round < 2; ++round)
@@ -243,8 +249,10 @@ TEST_F(OutputGlide, RefusedRigLimitsLeaveTheLimitAndAreLoggedOnce) {
 // every frame stays finite.
 TEST_F(OutputGlide, HugeCuesUnderTheWidestLimitsStayFinite) {
   auto ctx = e.cueContext();
-  ASSERT_TRUE(cueing::installFilterString(ctx, 0, 0, "GAIN(GAIN(VALUE;100000000000000000000);100000000000000000000)"));
-  ASSERT_TRUE(cueing::installFilterString(ctx, 0, 10, "GAIN(GAIN(VALUE;100000000000000000000);100000000000000000000)"));
+  ASSERT_TRUE(cueing::installFilterString(
+      ctx, 0, 0, "GAIN(GAIN(VALUE;100000000000000000000);100000000000000000000)"));
+  ASSERT_TRUE(cueing::installFilterString(
+      ctx, 0, 10, "GAIN(GAIN(VALUE;100000000000000000000);100000000000000000000)"));
   for (int a = 0; a < 6; ++a) e.setRigDofLimit(a, -3.4e38, 3.4e38);
   ticks(static_cast<int>(2 * kFadeMs));
   ASSERT_GT(frames.size(), 100u);

@@ -146,7 +146,8 @@ TEST_F(OutputStage, ALineRestartFadesInFromItsOrigin) {
     std::vector<link::testing::FrameOutputs> frames;
     for (int i = 0; i < 150; ++i) {
       ticks(1);
-      for (const Bytes& m : drain(controllerLink.controllerTxQueue)) frames.push_back(link::testing::frameOutputs(m.data()));
+      for (const Bytes& m : drain(controllerLink.controllerTxQueue))
+        frames.push_back(link::testing::frameOutputs(m.data()));
     }
     ASSERT_GE(frames.size(), 100u);
     EXPECT_EQ(frames.front()[0], c.originSway) << "the first frame after the restart";
@@ -176,7 +177,8 @@ TEST_F(OutputStage, AfterAStallOfTheLoopTheOutputGlidesFromTheLastFrame) {
   std::vector<link::testing::FrameOutputs> frames;
   for (int i = 0; i < 150; ++i) {
     ticks(1);
-    for (const Bytes& m : drain(controllerLink.controllerTxQueue)) frames.push_back(link::testing::frameOutputs(m.data()));
+    for (const Bytes& m : drain(controllerLink.controllerTxQueue))
+      frames.push_back(link::testing::frameOutputs(m.data()));
   }
   ASSERT_GE(frames.size(), 100u);
   EXPECT_EQ(frames.front()[0], 0.15f) << "the frame the rig was last sent";
@@ -202,7 +204,8 @@ TEST_F(OutputStage, WithoutALinkThreadTheFrameIsStillBuiltAndThePoseWritten) {
   const auto* p = static_cast<const unsigned char*>(reader.mapView(512, false));
   ASSERT_NE(p, nullptr);
   EXPECT_DOUBLE_EQ(doubleAt(p), 0.3);
-  for (int i = 1; i < 6; ++i) EXPECT_DOUBLE_EQ(doubleAt(p + 8 * i), 2.0 * e.gameSources.data.cueOutput[i]);
+  for (int i = 1; i < 6; ++i)
+    EXPECT_DOUBLE_EQ(doubleAt(p + 8 * i), 2.0 * e.gameSources.data.cueOutput[i]);
   cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, false);
 }
 

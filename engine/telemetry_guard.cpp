@@ -37,7 +37,8 @@ NonFinite holdNonFinite(TelemetryGuard& g, base::GameData& d) {
 }
 
 std::string nonFiniteMessage(const char* gameName, const NonFinite& f) {
-  std::string where = f.slot >= 0 ? "slot " + std::to_string(f.slot) + " (" + f.field + ")" : f.field;
+  std::string where =
+      f.slot >= 0 ? "slot " + std::to_string(f.slot) + " (" + f.field + ")" : f.field;
   return std::string("Telemetry of ") + gameName + " is not a finite number in " + where +
          "; such values keep their last finite value and the rig holds";
 }

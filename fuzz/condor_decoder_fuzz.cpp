@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const base::GameData before = d;
     const bool accepted = sources::decodeCondor({data, size}, stored, d);
     fuzzing::check(accepted == (size >= sources::kCondorMinLength));
-    if (!accepted) fuzzing::checkUnchanged(before, d);
-    else fuzzing::checkGravitySplit(d);
+    if (!accepted)
+      fuzzing::checkUnchanged(before, d);
+    else
+      fuzzing::checkGravitySplit(d);
     fuzzing::check(std::memchr(stored.hudmessages, 0, sizeof stored.hudmessages) != nullptr);
   }
   return 0;

@@ -15,10 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.gameTime = 1.5;
   const base::GameData before = d;
   const sources::DcsResult r = sources::decodeDcs({data, size}, d);
-  if (r != sources::DcsResult::accepted) fuzzing::checkUnchanged(before, d);
-  else fuzzing::checkGravitySplit(d);
+  if (r != sources::DcsResult::accepted)
+    fuzzing::checkUnchanged(before, d);
+  else
+    fuzzing::checkGravitySplit(d);
   const void* nul = size ? std::memchr(data, 0, size) : nullptr;
-  const std::size_t text = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
+  const std::size_t text =
+      nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data) : size;
   if (size > 1 && text <= sources::kDcsMaxText) fuzzing::check(r == sources::DcsResult::accepted);
 
   const char* chars = reinterpret_cast<const char*>(data);

@@ -13,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   base::GameData d;
   const base::GameData before = d;
   const bool applied = sources::applyF1({data, size}, d);
-  const bool knownLength = size == sources::kF1MotionLength ||
-                           size == sources::kF1MotionExLength23 ||
-                           size == sources::kF1MotionExLength24 ||
-                           size == sources::kF1MotionExLength25;
+  const bool knownLength =
+      size == sources::kF1MotionLength || size == sources::kF1MotionExLength23 ||
+      size == sources::kF1MotionExLength24 || size == sources::kF1MotionExLength25;
   if (applied) fuzzing::check(knownLength);
   if (!applied) {
     fuzzing::checkUnchanged(before, d);

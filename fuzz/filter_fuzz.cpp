@@ -12,8 +12,8 @@
 #include "cueing/filter.h"
 
 namespace {
-constexpr double kFixedInputs[] = {0.0, 1.0, -1.0, 190.0, -540.0, 1e300, -1e300,
-                                   5e-324, INFINITY, -INFINITY, NAN};
+constexpr double kFixedInputs[] = {0.0,    1.0,    -1.0,     190.0,     -540.0, 1e300,
+                                   -1e300, 5e-324, INFINITY, -INFINITY, NAN};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

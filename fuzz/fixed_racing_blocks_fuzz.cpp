@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
   }
-  if (accepted) fuzzing::checkGravitySplit(d);
-  else fuzzing::checkUnchanged(before, d);
+  if (accepted)
+    fuzzing::checkGravitySplit(d);
+  else
+    fuzzing::checkUnchanged(before, d);
   return 0;
 }

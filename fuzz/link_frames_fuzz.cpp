@@ -50,14 +50,16 @@ void drain(MessageQueue& queue) {
 }
 
 void roundTrip(const std::uint8_t* data, std::size_t size) {
-  Message message{0xFA, 0xFA, static_cast<std::uint8_t>(size & 0xFF), static_cast<std::uint8_t>(size >> 8)};
+  Message message{0xFA, 0xFA, static_cast<std::uint8_t>(size & 0xFF),
+                  static_cast<std::uint8_t>(size >> 8)};
   message.insert(message.end(), data, data + size);
   message.push_back(0);
   message.push_back(0);
   vr::link::sealMessage(message);
 
   std::vector<std::uint8_t> wire;
-  vr::link::FrameSender sender{[&](std::span<const std::uint8_t> b) { wire.insert(wire.end(), b.begin(), b.end()); }};
+  vr::link::FrameSender sender{
+      [&](std::span<const std::uint8_t> b) { wire.insert(wire.end(), b.begin(), b.end()); }};
   check(vr::link::sendFrame(sender, message));
 
   MessageQueue queue;

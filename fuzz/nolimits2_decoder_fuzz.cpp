@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   base::GameData d;
   d.timeFrame = 16;
   for (std::size_t at = 0; at < size || at == 0; at += sources::kNl2TelemetryLength) {
-    const std::size_t n = size - at < sources::kNl2TelemetryLength ? size - at : sources::kNl2TelemetryLength;
+    const std::size_t n =
+        size - at < sources::kNl2TelemetryLength ? size - at : sources::kNl2TelemetryLength;
     const base::GameData before = d;
     const sources::Nl2Motion motionBefore = m;
     const bool accepted = sources::decodeNl2Reply({data + at, n}, m, d);

@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::GameData before = d;
   std::int32_t ground = 0;
   const auto action = sources::decodeSimConnectRecord({data, size}, d, ground);
-  if (action != sources::SimRecordAction::data) fuzzing::checkUnchanged(before, d);
-  else fuzzing::check(size >= sources::kSimDataRecordSize);
+  if (action != sources::SimRecordAction::data)
+    fuzzing::checkUnchanged(before, d);
+  else
+    fuzzing::check(size >= sources::kSimDataRecordSize);
   fuzzing::check(ground == 0 || ground == 1);
   return 0;
 }

@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::GameData before = d;
   std::int32_t ground = 0;
   const bool accepted = sources::decodeXPlane({data, size}, d, ground);
-  fuzzing::check(accepted == (size >= sources::kXPlaneMinLength && std::memcmp(data, "DATA", 4) == 0));
-  if (!accepted) fuzzing::checkUnchanged(before, d);
-  else fuzzing::checkGravitySplit(d);
+  fuzzing::check(accepted ==
+                 (size >= sources::kXPlaneMinLength && std::memcmp(data, "DATA", 4) == 0));
+  if (!accepted)
+    fuzzing::checkUnchanged(before, d);
+  else
+    fuzzing::checkGravitySplit(d);
   fuzzing::check(ground == 0 || ground == 1);
   return 0;
 }

@@ -187,7 +187,8 @@ VR_API double getMotionDataTimeFrame(void);
 /* ==== Telemetry sources */
 
 /* [engine] The connected game's id (the README's game table; an id may be
- * reserved and never reported), -1 when none is connected. The value may be one detection step old. */
+ * reserved and never reported), -1 when none is connected. The value may be one detection step old.
+ */
 VR_API int getGameID(void);
 /* [engine] Writes the connected game's display name, NUL-terminated, into
  * buffer21, which must hold at least 21 bytes; "No Game online" while none
@@ -453,7 +454,7 @@ class VR_WIND_API WindSerial {
   bool configurePort(int baudRate, const std::string& frameFormat);
   void sendingThreadFunc();
 
-  void* portHandle;  /* the open fan port; invalid when closed */
+  void* portHandle; /* the open fan port; invalid when closed */
   std::atomic<bool> running;
   std::atomic<bool> paused;
   std::atomic<bool> initialised;

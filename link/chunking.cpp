@@ -23,7 +23,8 @@ std::uint16_t readU16(const std::uint8_t* p) {
 }  // namespace
 
 bool sendFrame(FrameSender& sender, std::span<const std::uint8_t> message) {
-  const bool chunked = message.size() > kChunkData && message[0] == kChunkFrame && message[1] == kChunkFrame;
+  const bool chunked =
+      message.size() > kChunkData && message[0] == kChunkFrame && message[1] == kChunkFrame;
   if (!chunked) {
     sender.send(message);
     return true;
@@ -99,7 +100,8 @@ void ChunkAssembler::addPayload(std::span<const std::uint8_t> payload) {
   }
 
   if (receivedChunkCount_ != expectedChunkCount_) return;
-  if (totalLength_ == 0) totalLength_ = static_cast<std::uint32_t>(expectedChunkCount_ * kChunkData);
+  if (totalLength_ == 0)
+    totalLength_ = static_cast<std::uint32_t>(expectedChunkCount_ * kChunkData);
   // Chunks shorter than 500 bytes before the last leave zeros behind them.
   if (data_.size() < totalLength_) data_.resize(totalLength_);
   Message message;

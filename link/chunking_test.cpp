@@ -42,7 +42,8 @@ Bytes rebuilt(const Bytes& data) {
 
 struct Recorder {
   std::vector<Bytes> sent;
-  FrameSender sender{[this](std::span<const std::uint8_t> b) { sent.emplace_back(b.begin(), b.end()); }};
+  FrameSender sender{
+      [this](std::span<const std::uint8_t> b) { sent.emplace_back(b.begin(), b.end()); }};
 };
 
 TEST(SendFrame, LongMessageGoesOutInChunks) {
@@ -64,7 +65,8 @@ TEST(SendFrame, LongMessageGoesOutInChunks) {
     EXPECT_EQ(u16At(chunk, 8), i);
     EXPECT_EQ(u16At(chunk, 10), 3);
     const std::size_t d = sizes[i] - 14;
-    EXPECT_TRUE(std::equal(chunk.begin() + 12, chunk.begin() + 12 + d, message.begin() + 4 + 500 * i));
+    EXPECT_TRUE(
+        std::equal(chunk.begin() + 12, chunk.begin() + 12 + d, message.begin() + 4 + 500 * i));
     EXPECT_EQ(u16At(chunk, 12 + d), crc16Arc({chunk.data(), 12 + d}));
   }
   EXPECT_EQ(rec.sender.nextMessageNumber, 2);
@@ -180,7 +182,8 @@ TEST(ChunkAssembler, NewMessageNumberDropsTheHalfReceivedOne) {
   assembler.addPayload(payload(7, 0, 2, Bytes(500, 0x77)));
   EXPECT_TRUE(assembler.inProgress());
   assembler.addPayload(payload(8, 1, 2, hex("88 88")));
-  assembler.addPayload(payload(7, 1, 2, hex("77")));  // too late: 7 was dropped, this starts it over
+  assembler.addPayload(
+      payload(7, 1, 2, hex("77")));  // too late: 7 was dropped, this starts it over
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(assembler.currentMessageNumber(), 7);
   EXPECT_EQ(assembler.receivedChunkCount(), 1);

@@ -40,7 +40,8 @@ float frameAxis(double output) {
 void encodeControllerFrame(const double* rigAxes, double belt, double wind, std::uint8_t* frame) {
   frame[0] = kControllerFrameHeader;
   frame[1] = kControllerFrameHeader;
-  for (int i = 0; i < kFrameRigAxes; ++i) putFloatLe(frame + kFrameAxesAt + 4 * i, frameAxis(rigAxes[i]));
+  for (int i = 0; i < kFrameRigAxes; ++i)
+    putFloatLe(frame + kFrameAxesAt + 4 * i, frameAxis(rigAxes[i]));
   putU32Be(frame + kFrameBeltAt, frameCount(belt));
   putU32Be(frame + kFrameWindAt, frameCount(wind));
   frame[kFrameEndAt] = 0x0A;
@@ -79,7 +80,8 @@ void buildControllerFrame(const double* cueOutput, const RigAxisLimit* rigLimits
   frame[0] = kControllerFrameHeader;
   frame[1] = kControllerFrameHeader;
   for (int i = 0; i < kFrameRigAxes; ++i)
-    putFloatLe(frame + kFrameAxesAt + 4 * i, limitRigAxis(cueOutput[i], rigLimits[i].min, rigLimits[i].max));
+    putFloatLe(frame + kFrameAxesAt + 4 * i,
+               limitRigAxis(cueOutput[i], rigLimits[i].min, rigLimits[i].max));
   putU32Be(frame + kFrameBeltAt, frameCount(cueOutput[base::axisIndex(base::Axis::belt)]));
   putU32Be(frame + kFrameWindAt, frameCount(cueOutput[base::axisIndex(base::Axis::wind)]));
   frame[kFrameEndAt] = 0x0A;

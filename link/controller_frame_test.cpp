@@ -17,9 +17,9 @@ using testing::hex;
 
 struct FrameCase {
   std::string name;
-  std::vector<std::pair<int, double>> cues;        // (axis, value); the rest 0
+  std::vector<std::pair<int, double>> cues;          // (axis, value); the rest 0
   std::vector<std::pair<int, RigAxisLimit>> limits;  // (axis, limit); the rest (0, 0)
-  const char* expected;                            // all 36 bytes
+  const char* expected;                              // all 36 bytes
 };
 
 const double kNaN = std::nan("");

@@ -46,7 +46,6 @@ void ControllerPort::purgeInput() {
   if (!port_.purgeInput()) throw CSerialException();
 }
 
-
 namespace {
 
 constexpr std::uint32_t kTotalTimeoutMs = 10000;
@@ -57,7 +56,7 @@ void openAndConfigure(platform::SerialPort& port, std::int32_t n) {
   if (!platform::SerialPort::deviceExists(n)) throw CSerialException();
   port.close();
   if (!port.open(n)) throw CSerialException();
-  platform::SerialLineSettings line;  // 250000 8N1, flow control off
+  platform::SerialLineSettings line;                        // 250000 8N1, flow control off
   if (!port.configureLine(line)) throw CSerialException();  // closed, error kept
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::uint32_t value = 0;
@@ -76,7 +75,8 @@ std::int32_t openLinkPort(LinkState& link, std::int32_t n) {
     openAndConfigure(link.port.device(), n);
     return 1;
   } catch (const CSerialException&) {
-    base::consoleSay(base::ConsoleLevel::Info, "Serialexception when open port. , Error:%u\n", platform::serialLastError());
+    base::consoleSay(base::ConsoleLevel::Info, "Serialexception when open port. , Error:%u\n",
+                     platform::serialLastError());
     return 0;
   }
 }

@@ -10,7 +10,8 @@ std::array<std::uint16_t, 256> buildTable() {
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint16_t v = static_cast<std::uint16_t>(i);
     for (int bit = 0; bit < 8; ++bit) {
-      v = (v & 1u) ? static_cast<std::uint16_t>((v >> 1) ^ 0xA001u) : static_cast<std::uint16_t>(v >> 1);
+      v = (v & 1u) ? static_cast<std::uint16_t>((v >> 1) ^ 0xA001u)
+                   : static_cast<std::uint16_t>(v >> 1);
     }
     table[i] = v;
   }

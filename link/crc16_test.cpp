@@ -20,10 +20,10 @@ TEST(Crc16Arc, KnownValues) {
   const std::string_view check = "123456789";
   const Case cases[] = {
       {{check.begin(), check.end()}, 0xBB3D},  // the catalogue check value
-      {{}, 0x0000},                           // initial value, no final xor
-      {hex("F9 F9 01 00 01 00"), 0x1188},     // identification reply, value 1
-      {hex("F9 F9 01 00 02 00"), 0xE188},     // identification reply, value 2
-      {hex("01"), 0xC0C1},                    // table entry 1 as is (reflected 0xA001)
+      {{}, 0x0000},                            // initial value, no final xor
+      {hex("F9 F9 01 00 01 00"), 0x1188},      // identification reply, value 1
+      {hex("F9 F9 01 00 02 00"), 0xE188},      // identification reply, value 2
+      {hex("01"), 0xC0C1},                     // table entry 1 as is (reflected 0xA001)
       {hex("FF FF"), 0xB001},
   };
   for (const Case& c : cases) {

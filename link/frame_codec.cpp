@@ -8,10 +8,10 @@ namespace {
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 
-constexpr std::size_t kShortLength = 8;     // F9 F9
-constexpr std::size_t kStatusLength = 38;   // F8 F8
-constexpr std::size_t kReportLength = 78;   // FB FB
-constexpr std::size_t kLengthFramed = 6;    // FE FE / FA FA: header, length, check
+constexpr std::size_t kShortLength = 8;    // F9 F9
+constexpr std::size_t kStatusLength = 38;  // F8 F8
+constexpr std::size_t kReportLength = 78;  // FB FB
+constexpr std::size_t kLengthFramed = 6;   // FE FE / FA FA: header, length, check
 
 std::uint16_t readU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -35,13 +35,15 @@ void store(const std::uint8_t* frame, std::size_t length, MessageQueue& queue) {
 // (major), each read as a signed byte.
 void noteVersion(const std::uint8_t* frame, FrameParse& result) {
   if (frame[2] != kShortVersion) return;
-  const std::int32_t version = static_cast<std::int8_t>(frame[5]) * 100 + static_cast<std::int8_t>(frame[4]);
+  const std::int32_t version =
+      static_cast<std::int8_t>(frame[5]) * 100 + static_cast<std::int8_t>(frame[4]);
   if (!result.peerVersion || version > *result.peerVersion) result.peerVersion = version;
 }
 
 }  // namespace
 
-FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAssembler& assembler) {
+FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue,
+                       ChunkAssembler& assembler) {
   FrameParse result;
   const std::uint8_t* const bytes = buffer.data();
   const std::size_t size = buffer.size();

@@ -23,17 +23,19 @@
 namespace vr::link {
 
 // The frame kinds, by the byte their header repeats twice.
-inline constexpr std::uint8_t kShortFrame = 0xF9;       // 8 bytes: identification, start, stream, version
-inline constexpr std::uint8_t kStatusFrame = 0xF8;      // 38 bytes
-inline constexpr std::uint8_t kReportFrame = 0xFB;      // 78 bytes
-inline constexpr std::uint8_t kLengthFrame = 0xFE;      // L + 6 bytes
+inline constexpr std::uint8_t kShortFrame =
+    0xF9;  // 8 bytes: identification, start, stream, version
+inline constexpr std::uint8_t kStatusFrame = 0xF8;  // 38 bytes
+inline constexpr std::uint8_t kReportFrame = 0xFB;  // 78 bytes
+inline constexpr std::uint8_t kLengthFrame = 0xFE;  // L + 6 bytes
 // kChunkFrame (FA, L + 6 bytes, one chunk of a long message) is chunking.h's;
 // the controller frame (FC, only ever sent) is controller_frame.h's.
 
 // The types of a short frame (its byte 2).
 inline constexpr std::uint8_t kShortIdentify = 0x01;  // identification request and reply
-inline constexpr std::uint8_t kShortVersion = 0x02;   // received: the peer's version; sent: stream on
-inline constexpr std::uint8_t kShortStart = 0x04;     // sent after identification
+inline constexpr std::uint8_t kShortVersion =
+    0x02;                                          // received: the peer's version; sent: stream on
+inline constexpr std::uint8_t kShortStart = 0x04;  // sent after identification
 
 // What one parseFrames call found.
 struct FrameParse {
@@ -62,7 +64,8 @@ struct FrameParse {
 // buffer, controllerRxQueue) and by the UDP listen thread per datagram
 // (its buffer, networkRxQueue). `buffer` and `assembler` belong to the
 // calling thread; the queue locks itself per push.
-FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue, ChunkAssembler& assembler);
+FrameParse parseFrames(std::vector<std::uint8_t>& buffer, MessageQueue& queue,
+                       ChunkAssembler& assembler);
 
 // Writes the check value of all bytes but the last two into the last two, low
 // byte first. A message of fewer than two bytes has no room for one and is

@@ -43,7 +43,7 @@ struct ParseCase {
 Bytes badFrameHidingAValidOne() {
   Bytes inner = lengthFramed(0xFE, {});  // FE FE 00 00 c c
   Bytes stream = concat({hex("FE"), inner});
-  stream.resize(0x00FE + 6, 0x00);        // outer L = 0x00FE (bytes FE 00)
+  stream.resize(0x00FE + 6, 0x00);  // outer L = 0x00FE (bytes FE 00)
   return stream;
 }
 
@@ -53,34 +53,90 @@ std::vector<ParseCase> parseCases() {
   const Bytes reportLiteral = withLineEnd(reportBody);
   const Bytes controllerFrame = withCrc(headed(0xFC, 34));
   return {
-      {"IdReplyLiteral", hex("F9 F9 01 00 01 00 0A 0D"), {hex("F9 F9 01 00 01 00 0A 0D")}, {}, true},
-      {"IdReplyChecked", hex("F9 F9 01 00 01 00 88 11"), {hex("F9 F9 01 00 01 00 0A 0D")}, {}, true},
-      {"IdReplyValue2Checked", hex("F9 F9 01 00 02 00 88 E1"), {hex("F9 F9 01 00 02 00 0A 0D")}, {}, true},
+      {"IdReplyLiteral",
+       hex("F9 F9 01 00 01 00 0A 0D"),
+       {hex("F9 F9 01 00 01 00 0A 0D")},
+       {},
+       true},
+      {"IdReplyChecked",
+       hex("F9 F9 01 00 01 00 88 11"),
+       {hex("F9 F9 01 00 01 00 0A 0D")},
+       {},
+       true},
+      {"IdReplyValue2Checked",
+       hex("F9 F9 01 00 02 00 88 E1"),
+       {hex("F9 F9 01 00 02 00 0A 0D")},
+       {},
+       true},
       {"SevenBytesWait", hex("F9 F9 01 00 01 00 0A"), {}, hex("F9 F9 01 00 01 00 0A"), false},
-      {"ShortBadCheckDropsOneByte", hex("F9 F9 01 00 01 00 88 12"), {}, hex("F9 01 00 01 00 88 12"), false},
-      {"GarbageBeforeFrame", hex("00 F9 13 FE 77 F9 F9 01 00 01 00 0A 0D"), {hex("F9 F9 01 00 01 00 0A 0D")}, {}, true},
+      {"ShortBadCheckDropsOneByte",
+       hex("F9 F9 01 00 01 00 88 12"),
+       {},
+       hex("F9 01 00 01 00 88 12"),
+       false},
+      {"GarbageBeforeFrame",
+       hex("00 F9 13 FE 77 F9 F9 01 00 01 00 0A 0D"),
+       {hex("F9 F9 01 00 01 00 0A 0D")},
+       {},
+       true},
       {"StatusLiteral", withLineEnd(statusBody), {withLineEnd(statusBody)}, {}, true},
       {"StatusChecked", withCrc(statusBody), {withLineEnd(statusBody)}, {}, true},
-      {"StatusIncompleteWaits", Bytes(statusBody.begin(), statusBody.begin() + 20),
-       {}, Bytes(statusBody.begin(), statusBody.begin() + 20), false},
+      {"StatusIncompleteWaits",
+       Bytes(statusBody.begin(), statusBody.begin() + 20),
+       {},
+       Bytes(statusBody.begin(), statusBody.begin() + 20),
+       false},
       {"ReportChecked", withCrc(reportBody), {withLineEnd(reportBody)}, {}, true},
       // No literal line end for FB FB: the frame is garbage, cut a byte at a time.
-      {"ReportLiteralRefused", reportLiteral, {}, Bytes(reportLiteral.end() - 7, reportLiteral.end()), false},
-      {"ReportIncompleteWaits", Bytes(reportBody.begin(), reportBody.begin() + 60),
-       {}, Bytes(reportBody.begin(), reportBody.begin() + 60), false},
-      {"LongChecked", lengthFramed(0xFE, hex("10 20 30")), {hex("FE FE 03 00 10 20 30 0A 0D")}, {}, true},
-      {"LongLiteralRefused", hex("FE FE 03 00 10 20 30 0A 0D"), {}, hex("03 00 10 20 30 0A 0D"), false},
-      {"BadLongCostsOneByte", badFrameHidingAValidOne(), {hex("FE FE 00 00 0A 0D")}, Bytes(7, 0x00), true},
-      {"StrayLongHeaderHolds", concat({hex("FE FE FF FF"), Bytes(300, 0x11), hex("F9 F9 01 00 01 00 0A 0D")}),
-       {}, concat({hex("FE FE FF FF"), Bytes(300, 0x11), hex("F9 F9 01 00 01 00 0A 0D")}), false},
+      {"ReportLiteralRefused",
+       reportLiteral,
+       {},
+       Bytes(reportLiteral.end() - 7, reportLiteral.end()),
+       false},
+      {"ReportIncompleteWaits",
+       Bytes(reportBody.begin(), reportBody.begin() + 60),
+       {},
+       Bytes(reportBody.begin(), reportBody.begin() + 60),
+       false},
+      {"LongChecked",
+       lengthFramed(0xFE, hex("10 20 30")),
+       {hex("FE FE 03 00 10 20 30 0A 0D")},
+       {},
+       true},
+      {"LongLiteralRefused",
+       hex("FE FE 03 00 10 20 30 0A 0D"),
+       {},
+       hex("03 00 10 20 30 0A 0D"),
+       false},
+      {"BadLongCostsOneByte",
+       badFrameHidingAValidOne(),
+       {hex("FE FE 00 00 0A 0D")},
+       Bytes(7, 0x00),
+       true},
+      {"StrayLongHeaderHolds",
+       concat({hex("FE FE FF FF"), Bytes(300, 0x11), hex("F9 F9 01 00 01 00 0A 0D")}),
+       {},
+       concat({hex("FE FE FF FF"), Bytes(300, 0x11), hex("F9 F9 01 00 01 00 0A 0D")}),
+       false},
       {"FrameBehindFrames",
-       concat({hex("F9 F9 01 00 02 00 0A 0D"), hex("AB CD"), withCrc(statusBody), lengthFramed(0xFE, hex("01 02"))}),
-       {hex("F9 F9 01 00 02 00 0A 0D"), withLineEnd(statusBody), hex("FE FE 02 00 01 02 0A 0D")}, {}, true},
+       concat({hex("F9 F9 01 00 02 00 0A 0D"), hex("AB CD"), withCrc(statusBody),
+               lengthFramed(0xFE, hex("01 02"))}),
+       {hex("F9 F9 01 00 02 00 0A 0D"), withLineEnd(statusBody), hex("FE FE 02 00 01 02 0A 0D")},
+       {},
+       true},
       // Nothing is looked at below eight bytes, so a complete seven-byte
       // frame waits for whatever comes next.
-      {"SevenByteLongFrameWaits", lengthFramed(0xFE, hex("01")), {}, lengthFramed(0xFE, hex("01")), false},
+      {"SevenByteLongFrameWaits",
+       lengthFramed(0xFE, hex("01")),
+       {},
+       lengthFramed(0xFE, hex("01")),
+       false},
       // Controller frames are only ever sent; a received one is garbage.
-      {"ControllerFrameUnknown", controllerFrame, {}, Bytes(controllerFrame.end() - 7, controllerFrame.end()), false},
+      {"ControllerFrameUnknown",
+       controllerFrame,
+       {},
+       Bytes(controllerFrame.end() - 7, controllerFrame.end()),
+       false},
   };
 }
 
@@ -166,7 +222,7 @@ TEST(ParseFrames, VersionReportSetsPeerCrcCapable) {
   const Case cases[] = {
       {"F9 F9 02 00 1B 03 0A 0D", 327, 0},           // 3.27
       {"F9 F9 01 00 1C 03 0A 0D", std::nullopt, 0},  // not a version report
-      {"F9 F9 02 00 9C 04 0A 0D", 300, 0},  // 4 * 100 - 100 = 300; unsigned would give 556
+      {"F9 F9 02 00 9C 04 0A 0D", 300, 0},           // 4 * 100 - 100 = 300; unsigned would give 556
       {"F9 F9 02 00 7F FF 0A 0D", 27, 0},   // -1 * 100 + 127 = 27; unsigned would give 25627
       {"F9 F9 02 00 1C 03 0A 0D", 328, 1},  // 3.28
       {"F9 F9 02 00 00 04 0A 0D", 400, 1},  // 4.00

@@ -8,7 +8,6 @@
 #include "base/console.h"
 #include "link/controller_frame.h"
 
-
 namespace vr::link {
 namespace {
 
@@ -37,12 +36,12 @@ namespace {
 // newest few of its kind in the queue (counting those it displaces), any
 // other message waits its turn. `admit` is checked under the queue's lock.
 template <class Admit>
-bool pushRouted(LinkState& link, MessageQueue& queue, std::span<const std::uint8_t> message, bool frame,
-                Admit admit) {
+bool pushRouted(LinkState& link, MessageQueue& queue, std::span<const std::uint8_t> message,
+                bool frame, Admit admit) {
   if (!frame) return admit() && queue.pushCopyIfBelow(message, kSendQueueLimit);
   std::size_t displaced = 0;
-  const bool pushed =
-      queue.pushCopyKeepingNewest(message, kSendQueueLimit, kQueuedFramesKept, isControllerFrame, admit, displaced);
+  const bool pushed = queue.pushCopyKeepingNewest(message, kSendQueueLimit, kQueuedFramesKept,
+                                                  isControllerFrame, admit, displaced);
   if (displaced) link.framesDroppedQueued.fetch_add(displaced);
   return pushed;
 }
@@ -63,13 +62,17 @@ std::int32_t route(LinkState& link, const std::uint8_t* bytes, std::int32_t coun
     return 1;
   };
   if (link.controllerAnswering.load()) {
-    if (pushRouted(link, link.controllerTxQueue, message, frame, admit)) return queued(link.controllerTxWaker);
-    if (link.networkPeerActive.load() && pushRouted(link, link.networkTxQueue, message, frame, admit))
+    if (pushRouted(link, link.controllerTxQueue, message, frame, admit))
+      return queued(link.controllerTxWaker);
+    if (link.networkPeerActive.load() &&
+        pushRouted(link, link.networkTxQueue, message, frame, admit))
       return queued(link.networkTxWaker);
     return -1;
   }
   if (link.networkPeerActive.load()) {
-    return pushRouted(link, link.networkTxQueue, message, frame, admit) ? queued(link.networkTxWaker) : -1;
+    return pushRouted(link, link.networkTxQueue, message, frame, admit)
+               ? queued(link.networkTxWaker)
+               : -1;
   }
   // No peer current yet: whichever turns up first finds the message waiting.
   const bool toController = pushRouted(link, link.controllerTxQueue, message, frame, admit);
@@ -86,11 +89,13 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
   return route(link, bytes, count, [] { return true; });
 }
 
-std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame, std::uint32_t restartsSeen) {
+std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame,
+                                 std::uint32_t restartsSeen) {
   // Checked here for the result, and again under each queue's lock for a
   // restart that comes while the frame is being queued.
   if (link.lineRestarts.load() != restartsSeen) return -1;
-  return route(link, frame, 36, [&link, restartsSeen] { return link.lineRestarts.load() == restartsSeen; });
+  return route(link, frame, 36,
+               [&link, restartsSeen] { return link.lineRestarts.load() == restartsSeen; });
 }
 
 std::int32_t autoMessage(LinkState& link, const std::uint8_t* text) {
@@ -123,7 +128,8 @@ std::int32_t newMessage(LinkState& link) {
 }
 
 std::int32_t isConnected(const LinkState& link) {
-  return (link.portIdentified.load() || link.networkStarted.load()) && linkThreadRunning(link) ? 1 : 0;
+  return (link.portIdentified.load() || link.networkStarted.load()) && linkThreadRunning(link) ? 1
+                                                                                               : 0;
 }
 
 }  // namespace vr::link

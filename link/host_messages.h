@@ -32,7 +32,8 @@ std::int32_t sendMessage(LinkState& link, const std::uint8_t* bytes, std::int32_
 // once the line has restarted since the tick read `restartsSeen`
 // (lineRestarts): a frame built before the tick saw the restart would skip
 // the fade that the restart asks for. Game-source thread.
-std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame, std::uint32_t restartsSeen);
+std::int32_t sendControllerFrame(LinkState& link, const std::uint8_t* frame,
+                                 std::uint32_t restartsSeen);
 
 // Queues the text up to and including its first 0A 0D pair (scanning at most
 // 4096 bytes; a zero byte does not end it) on autoTxQueue. Returns 1 if

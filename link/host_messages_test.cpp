@@ -23,12 +23,13 @@ using testing::hex;
 class HostMessages : public ::testing::Test {
  protected:
   void reset() {
-    for (auto* flag : {&link.interfaceThreadRunning, &link.listenThreadRunning, &link.portIdentified,
-                       &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive}) {
+    for (auto* flag :
+         {&link.interfaceThreadRunning, &link.listenThreadRunning, &link.portIdentified,
+          &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive}) {
       flag->store(false);
     }
-    for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue, &link.controllerRxQueue,
-                    &link.networkRxQueue}) {
+    for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue,
+                    &link.controllerRxQueue, &link.networkRxQueue}) {
       q->clear();
     }
     (void)link.controllerTxWaker.take();
@@ -98,8 +99,8 @@ TEST_F(HostMessages, SendRouting) {
     EXPECT_EQ(link.networkTxWaker.pending(), c.toNetwork);
     const Bytes sent(bytes.begin(), bytes.begin() + std::max(c.count, 0));
     Message last;
-    for (auto [queue, expected] :
-         {std::pair{&link.controllerTxQueue, c.toController}, {&link.networkTxQueue, c.toNetwork}}) {
+    for (auto [queue, expected] : {std::pair{&link.controllerTxQueue, c.toController},
+                                   {&link.networkTxQueue, c.toNetwork}}) {
       if (!expected) continue;
       while (queue->takeFront(last)) {
       }
@@ -143,7 +144,8 @@ TEST_F(HostMessages, SendQueuesKeepOnlyTheNewestControllerFrames) {
     }
     EXPECT_EQ(others, hostMessages);
     ASSERT_EQ(frames.size(), kQueuedFramesKept);
-    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(frames[k], frame(static_cast<std::uint8_t>(200 - kQueuedFramesKept + k)));
+    for (std::size_t k = 0; k < frames.size(); ++k)
+      EXPECT_EQ(frames[k], frame(static_cast<std::uint8_t>(200 - kQueuedFramesKept + k)));
     while (copy.takeFront(m)) q->push(Message(m));
   }
   EXPECT_EQ(link.framesDroppedQueued.load(), 2u * (200 - kQueuedFramesKept));
@@ -315,12 +317,14 @@ TEST_F(HostMessages, IsConnected) {
     std::int32_t result;
   };
   const Case cases[] = {
-      {false, false, false, false, 0}, {true, false, false, false, 0}, {true, false, true, false, 1},
-      {false, true, false, true, 1},   {false, true, true, false, 1},  {true, true, false, false, 0},
+      {false, false, false, false, 0}, {true, false, false, false, 0},
+      {true, false, true, false, 1},   {false, true, false, true, 1},
+      {false, true, true, false, 1},   {true, true, false, false, 0},
       {false, false, true, true, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.identified << c.networkStarted << c.interfaceRunning << c.listenRunning);
+    SCOPED_TRACE(::testing::Message()
+                 << c.identified << c.networkStarted << c.interfaceRunning << c.listenRunning);
     link.portIdentified = c.identified;
     link.networkStarted = c.networkStarted;
     link.interfaceThreadRunning = c.interfaceRunning;

@@ -127,7 +127,8 @@ bool reconnectStandardPort(LinkState& link) {
   const auto now = std::chrono::steady_clock::now();
   if (now < link.nextStandardPortTry) return false;
   link.nextStandardPortTry = now + kStandardPortRetry;
-  if (!checkUsbIdentity(comPortName(link.standardPortNumber.load()), /*report=*/false)) return false;
+  if (!checkUsbIdentity(comPortName(link.standardPortNumber.load()), /*report=*/false))
+    return false;
   connectStandardPort(link);
   return true;
 }
@@ -173,7 +174,8 @@ void runLoop(LinkState& link) {
 bool openLinkBlock(platform::SharedMemory& block, const char* name) {
   if (!block.createOrOpen(name, kLinkBlockSize)) return false;
   if (!block.mapView(0, true)) {
-    base::consoleSay(base::ConsoleLevel::Info, "Could not map view of file (%d).\n", block.lastError());
+    base::consoleSay(base::ConsoleLevel::Info, "Could not map view of file (%d).\n",
+                     block.lastError());
     block.close();
     return false;
   }
@@ -195,8 +197,9 @@ bool runIdentifiedPass(LinkState& link, ChunkAssembler& assembler) {
 std::int32_t startInterface(LinkState& link) {
   {
     std::lock_guard<std::mutex> lock(link.lifecycleMutex);
-    const bool overtaken = link.stopOvertookStart &&
-                           std::chrono::steady_clock::now() - link.overtakingStopAt < kOvertakenStartWindow;
+    const bool overtaken =
+        link.stopOvertookStart &&
+        std::chrono::steady_clock::now() - link.overtakingStopAt < kOvertakenStartWindow;
     link.stopOvertookStart = false;
     // The host's stop came before this thread got here: it was meant for
     // this start, which therefore runs no loop at all.
@@ -269,7 +272,9 @@ std::int32_t resumeInterface(LinkState& link) {
   return 0;
 }
 
-std::int32_t isInterfaceRunning(const LinkState& link) { return link.interfaceActive.load() ? 1 : 0; }
+std::int32_t isInterfaceRunning(const LinkState& link) {
+  return link.interfaceActive.load() ? 1 : 0;
+}
 
 std::int32_t enableAutoconnect(LinkState& link) {
   link.autoconnectEnabled.store(true);

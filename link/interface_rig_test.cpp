@@ -41,11 +41,13 @@ void rigCommand(const std::string& text) {
 Message nextMessage(std::uint8_t a, std::uint8_t b, int ms = 3000) {
   std::uint8_t buffer[kHostMessageMax];
   Message m;
-  waitFor([&] {
-    const std::int32_t n = readMessage(link, buffer);
-    if (n >= 2 && buffer[0] == a && buffer[1] == b) m.assign(buffer, buffer + n);
-    return !m.empty();
-  }, std::chrono::milliseconds(ms));
+  waitFor(
+      [&] {
+        const std::int32_t n = readMessage(link, buffer);
+        if (n >= 2 && buffer[0] == a && buffer[1] == b) m.assign(buffer, buffer + n);
+        return !m.empty();
+      },
+      std::chrono::milliseconds(ms));
   return m;
 }
 
@@ -110,7 +112,8 @@ TEST_F(InterfaceRig, QueuedMessagesGoOutSealedAndLongOnesChunked) {
   fa[0] = fa[1] = 0xFA;
   fa[1204] = 0x0A;
   fa[1205] = 0x0D;
-  for (const Message* m : std::initializer_list<const Message*>{&f8, &fc, &f9}) ASSERT_EQ(sendMessage(link, m->data(), static_cast<std::int32_t>(m->size())), 1);
+  for (const Message* m : std::initializer_list<const Message*>{&f8, &fc, &f9})
+    ASSERT_EQ(sendMessage(link, m->data(), static_cast<std::int32_t>(m->size())), 1);
   ASSERT_EQ(sendMessage(link, &lone, 1), 1);
   ASSERT_EQ(sendMessage(link, fa.data(), static_cast<std::int32_t>(fa.size())), 1);
   const auto r = report();

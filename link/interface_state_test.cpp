@@ -112,9 +112,10 @@ TEST(InterfaceState, AnIdleRunHoldsTheLinkBlocksAndStopsOnRequest) {
   // enters the loop (which reports it running): on a loaded machine seconds
   // can pass between the two.
   ASSERT_TRUE(waitFor([] {
-    return link.interfaceThreadRunning.load() && isInterfaceRunning(link) == 1 && blockExists("Vellorapid_tx") &&
-           blockExists("Vellorapid_rx");
-  })) << "running " << isInterfaceRunning(link) << ", tx block " << blockExists("Vellorapid_tx") << ", rx block "
+    return link.interfaceThreadRunning.load() && isInterfaceRunning(link) == 1 &&
+           blockExists("Vellorapid_tx") && blockExists("Vellorapid_rx");
+  })) << "running "
+      << isInterfaceRunning(link) << ", tx block " << blockExists("Vellorapid_tx") << ", rx block "
       << blockExists("Vellorapid_rx");
 
   // No peer yet: the message waits on both send queues, and stays there
@@ -132,7 +133,7 @@ TEST(InterfaceState, AnIdleRunHoldsTheLinkBlocksAndStopsOnRequest) {
   EXPECT_FALSE(blockExists("Vellorapid_tx"));
   EXPECT_EQ(link.controllerTxQueue.size(), 1u);
   EXPECT_EQ(sendMessage(link, frame, 8), -1);  // no link thread any more
-  stopInterface(link);                       // and no loop: returns at once
+  stopInterface(link);                         // and no loop: returns at once
   // That stop found no loop, so it ends a start that follows right away
   // (one its host thread had not begun yet) without running a loop.
   EXPECT_EQ(startInterface(link), 1);
@@ -158,7 +159,8 @@ TEST(InterfaceState, ATxBlockThatCannotBeCreatedLeavesTheRxBlockAlone) {
   } removeDirectory{shmEntry, std::filesystem::create_directory(shmEntry, ec)};
   {
     platform::SharedMemory probe;
-    if (probe.createOrOpen("Vellorapid_tx", 4096)) GTEST_SKIP() << "could not take the block name here";
+    if (probe.createOrOpen("Vellorapid_tx", 4096))
+      GTEST_SKIP() << "could not take the block name here";
   }
 
   testing::internal::CaptureStdout();
@@ -215,7 +217,8 @@ TEST(InterfaceLifecycle, AStopThatFoundNoLoopEndsOnlyTheStartRightAfterIt) {
 
   auto runsALoop = [&state] {
     std::thread loop([&] { startInterface(state); });
-    const bool ran = waitFor([&] { return state.interfaceThreadRunning.load(); }, std::chrono::seconds(5));
+    const bool ran =
+        waitFor([&] { return state.interfaceThreadRunning.load(); }, std::chrono::seconds(5));
     stopInterface(state);
     loop.join();
     return ran;

@@ -17,8 +17,9 @@ LinkState processInstance;
 }  // namespace
 
 LinkState::LinkState()
-    : serialFrameSender{[this](std::span<const std::uint8_t> bytes) { port.write(bytes.data(), bytes.size()); },
-                        1} {}
+    : serialFrameSender{
+          [this](std::span<const std::uint8_t> bytes) { port.write(bytes.data(), bytes.size()); },
+          1} {}
 
 LinkState& processLinkState() { return processInstance; }
 

@@ -43,15 +43,16 @@ TEST(LinkState, StartValues) {
     SCOPED_TRACE(state == &fresh ? "new state" : "process instance");
     EXPECT_EQ(link.peerCrcCapable.load(), 0);
     EXPECT_TRUE(link.interfaceActive.load());  // the only flag that starts set
-    for (auto* flag : {&link.interfaceThreadRunning, &link.interfaceThreadFinished, &link.interfaceLoopPresent,
-                       &link.listenThreadRunning, &link.listenThreadFinished, &link.portIdentified,
-                       &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive,
-                       &link.autoconnectEnabled}) {
+    for (auto* flag :
+         {&link.interfaceThreadRunning, &link.interfaceThreadFinished, &link.interfaceLoopPresent,
+          &link.listenThreadRunning, &link.listenThreadFinished, &link.portIdentified,
+          &link.networkStarted, &link.controllerAnswering, &link.networkPeerActive,
+          &link.autoconnectEnabled}) {
       EXPECT_FALSE(flag->load());
     }
     EXPECT_EQ(link.networkStopCount.load(), 0u);
-    for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue, &link.controllerRxQueue,
-                    &link.networkRxQueue}) {
+    for (auto* q : {&link.controllerTxQueue, &link.networkTxQueue, &link.autoTxQueue,
+                    &link.controllerRxQueue, &link.networkRxQueue}) {
       EXPECT_TRUE(q->empty());
     }
     EXPECT_FALSE(link.port.isOpen());
@@ -90,7 +91,8 @@ TEST(LinkState, FirstChunkedMessageIsNumberOne) {
   std::vector<std::uint8_t> message(600, 0x00);
   message[0] = message[1] = 0xFA;
   std::vector<std::vector<std::uint8_t>> sent;
-  FrameSender sender{[&](std::span<const std::uint8_t> b) { sent.emplace_back(b.begin(), b.end()); }};
+  FrameSender sender{
+      [&](std::span<const std::uint8_t> b) { sent.emplace_back(b.begin(), b.end()); }};
   ASSERT_TRUE(sendFrame(sender, message));
   ASSERT_EQ(sent.size(), 2u);
   for (const auto& chunk : sent) EXPECT_EQ(chunk[6] | chunk[7] << 8, 1);

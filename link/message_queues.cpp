@@ -16,8 +16,10 @@ Message& MessageQueue::slotForPush() {
 }
 
 void MessageQueue::release(Message& slot) {
-  if (slot.capacity() > kKeptCapacity) Message().swap(slot);
-  else slot.clear();
+  if (slot.capacity() > kKeptCapacity)
+    Message().swap(slot);
+  else
+    slot.clear();
 }
 
 void MessageQueue::eraseAt(std::size_t i) {

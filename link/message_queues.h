@@ -43,8 +43,8 @@ class MessageQueue {
   // Other messages keep their places and their order. `removed` grows by
   // the messages taken out. No allocation.
   template <class IsKind, class Admit>
-  bool pushCopyKeepingNewest(std::span<const std::uint8_t> bytes, std::size_t limit, std::size_t keep,
-                             IsKind isKind, Admit admit, std::size_t& removed);
+  bool pushCopyKeepingNewest(std::span<const std::uint8_t> bytes, std::size_t limit,
+                             std::size_t keep, IsKind isKind, Admit admit, std::size_t& removed);
   // Removes every message of a kind; the others keep their order.
   template <class IsKind>
   std::size_t removeAll(IsKind isKind);
@@ -81,8 +81,9 @@ class MessageQueue {
 };
 
 template <class IsKind, class Admit>
-bool MessageQueue::pushCopyKeepingNewest(std::span<const std::uint8_t> bytes, std::size_t limit, std::size_t keep,
-                                         IsKind isKind, Admit admit, std::size_t& removed) {
+bool MessageQueue::pushCopyKeepingNewest(std::span<const std::uint8_t> bytes, std::size_t limit,
+                                         std::size_t keep, IsKind isKind, Admit admit,
+                                         std::size_t& removed) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!admit()) return false;
   std::size_t ofKind = 0;

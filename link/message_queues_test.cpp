@@ -22,7 +22,8 @@ TEST(MessageQueue, LimitRefusesAtTheLimitAndKeepsTheMessage) {
   EXPECT_EQ(refused, (Message{0xCC, 0xDD}));  // not moved from: the caller may route it elsewhere
   EXPECT_EQ(queue.size(), 150u);
 
-  EXPECT_TRUE(queue.pushIfBelow(std::move(refused), kReceiveQueueLimit));  // receive side reaches 151
+  EXPECT_TRUE(
+      queue.pushIfBelow(std::move(refused), kReceiveQueueLimit));  // receive side reaches 151
   EXPECT_FALSE(queue.pushIfBelow(Message{0x01}, kReceiveQueueLimit));
   EXPECT_EQ(queue.size(), 151u);
 }

@@ -16,7 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 bool stillSearching(const LinkState& link) {
-  return link.interfaceThreadRunning.load() && link.interfaceActive.load() && link.autoconnectEnabled.load();
+  return link.interfaceThreadRunning.load() && link.interfaceActive.load() &&
+         link.autoconnectEnabled.load();
 }
 
 void writeIdentifyRequestTwice(ControllerPort& port) {
@@ -24,7 +25,10 @@ void writeIdentifyRequestTwice(ControllerPort& port) {
   port.write(kIdentifyRequest.data(), kIdentifyRequest.size());
 }
 
-void printSerialException() { base::consoleSay(base::ConsoleLevel::Info, "Serialexception , Error:%u\n", platform::serialLastError()); }
+void printSerialException() {
+  base::consoleSay(base::ConsoleLevel::Info, "Serialexception , Error:%u\n",
+                   platform::serialLastError());
+}
 
 enum class Probe { identified, wrongReply, scanOver };
 
@@ -62,10 +66,12 @@ bool enumeratePorts(std::vector<std::uint32_t>& ports) {
     if (name.size() <= 3) continue;
     auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
     if (upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M') continue;
-    if (!std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (!std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
     // Same wrap-around as the C runtime's conversion to a 32-bit unsigned.
     std::uint32_t n = 0;
-    for (auto it = name.begin() + 3; it != name.end(); ++it) n = n * 10 + static_cast<std::uint32_t>(*it - '0');
+    for (auto it = name.begin() + 3; it != name.end(); ++it)
+      n = n * 10 + static_cast<std::uint32_t>(*it - '0');
     ports.push_back(n);
   }
   return true;
@@ -74,7 +80,8 @@ bool enumeratePorts(std::vector<std::uint32_t>& ports) {
 bool checkUsbIdentity(const std::string& portName, bool report) {
   bool found = false;
   platform::forEachComPortDevice([&](const platform::ComPortDevice& device) {
-    if (!device.hasFriendlyName || device.friendlyName.find(portName) == std::string::npos) return false;
+    if (!device.hasFriendlyName || device.friendlyName.find(portName) == std::string::npos)
+      return false;
     if (device.hasHardwareIds) {
       for (std::string_view id : kSupportedAdapterIds) {
         if (device.hardwareIds.find(id) != std::string::npos) {
@@ -93,7 +100,9 @@ std::int32_t scanPorts(LinkState& link) {
   base::sleepFor(50ms);
   std::vector<std::uint32_t> ports;
   if (!enumeratePorts(ports)) {
-    base::consoleSay(base::ConsoleLevel::Info, "CEnumerateSerial::UsingQueryDosDevice failed, Error:%u\n", platform::serialLastError());
+    base::consoleSay(base::ConsoleLevel::Info,
+                     "CEnumerateSerial::UsingQueryDosDevice failed, Error:%u\n",
+                     platform::serialLastError());
     return 0;
   }
   base::sleepFor(50ms);
@@ -168,7 +177,8 @@ std::int32_t connectStandardPort(LinkState& link) {
     }
   }
   closeLinkPort(link);
-  base::consoleSay(base::ConsoleLevel::Info, "Serialexception when open port. , Error:%u\n", platform::serialLastError());
+  base::consoleSay(base::ConsoleLevel::Info, "Serialexception when open port. , Error:%u\n",
+                   platform::serialLastError());
   base::sleepFor(15ms);
   return 0;
 }

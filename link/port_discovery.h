@@ -19,22 +19,26 @@ namespace vr::link {
 // case-sensitively anywhere in a device's hardware ids: CH340, FT232,
 // CP210x, SAM-BA boot loader (CDC), STM32 virtual COM port.
 inline constexpr std::array<std::string_view, 5> kSupportedAdapterIds = {
-    "VID_1A86&PID_7523", "VID_0403&PID_6001", "VID_10C4&PID_EA60",
-    "VID_03EB&PID_6124", "VID_0483&PID_5740"};
+    "VID_1A86&PID_7523", "VID_0403&PID_6001", "VID_10C4&PID_EA60", "VID_03EB&PID_6124",
+    "VID_0483&PID_5740"};
 
 // The identification request, written twice, and the replies.
-inline constexpr std::array<std::uint8_t, 8> kIdentifyRequest = {0xF9, 0xF9, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x0D};
+inline constexpr std::array<std::uint8_t, 8> kIdentifyRequest = {0xF9, 0xF9, 0x01, 0x00,
+                                                                 0x00, 0x00, 0x0A, 0x0D};
 inline constexpr std::array<std::array<std::uint8_t, 8>, 4> kScanReplies = {{
     {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x0D},
     {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x88, 0x11},
     {0xF9, 0xF9, 0x01, 0x00, 0x02, 0x00, 0x0A, 0x0D},
     {0xF9, 0xF9, 0x01, 0x00, 0x02, 0x00, 0x88, 0xE1},
 }};
-inline constexpr std::array<std::uint8_t, 8> kStandardPortReply = {0xF9, 0xF9, 0x01, 0x00, 0x01, 0x00, 0x0A, 0x0D};
+inline constexpr std::array<std::uint8_t, 8> kStandardPortReply = {0xF9, 0xF9, 0x01, 0x00,
+                                                                   0x01, 0x00, 0x0A, 0x0D};
 // Queued for the controller once it is identified: start, then stream on
 // (sealed with their check values as they go out).
-inline constexpr std::array<std::uint8_t, 8> kStartMessage = {0xF9, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x0A, 0x0D};
-inline constexpr std::array<std::uint8_t, 8> kStreamMessage = {0xF9, 0xF9, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x0D};
+inline constexpr std::array<std::uint8_t, 8> kStartMessage = {0xF9, 0xF9, 0x04, 0x00,
+                                                              0x01, 0x00, 0x0A, 0x0D};
+inline constexpr std::array<std::uint8_t, 8> kStreamMessage = {0xF9, 0xF9, 0x02, 0x00,
+                                                               0x01, 0x00, 0x0A, 0x0D};
 
 // "COM" followed by n in decimal ("COM-3" for a negative n).
 std::string comPortName(std::int64_t n);

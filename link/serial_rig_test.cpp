@@ -1,8 +1,8 @@
 // The serial port, port discovery and identification against rigsim on
 // ptys (tests/with_rigsim.sh): COM7 is a CH340, COM5 an FT232 answering
 // value 2 with its check value, COM12 a silent FT232, COM8 a PL2303
-// (unsupported), COM9 has no USB identity. Natively the identities come from the port directory, under
-// Wine from the registry; the code path is the real one in both.
+// (unsupported), COM9 has no USB identity. Natively the identities come from the port directory,
+// under Wine from the registry; the code path is the real one in both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,9 +137,10 @@ TEST_F(SerialRig, IdentityNeedsASupportedAdapterWhoseNameHoldsThePort) {
     bool expected;
   };
   const Case cases[] = {
-      {"COM7", true},  {"COM5", true}, {"COM12", true},
-      {"COM1", true},  // found inside the friendly name of COM12
-      {"COM8", false}, {"COM9", false}, {"COM0", false}, {"com7", false},
+      {"COM7", true},  {"COM5", true},
+      {"COM12", true}, {"COM1", true},  // found inside the friendly name of COM12
+      {"COM8", false}, {"COM9", false},
+      {"COM0", false}, {"com7", false},
   };
   for (const Case& c : cases) EXPECT_EQ(checkUsbIdentity(c.port), c.expected) << c.port;
   testing::internal::CaptureStdout();

@@ -20,8 +20,7 @@ std::string selectPreferredAdapter(const platform::AdapterList& list, base::Erro
     case platform::AdapterQueryStep::queryFailed:
       log.error("GetAdaptersAddresses failed. Error: " + std::to_string(list.code));
       return {};
-    case platform::AdapterQueryStep::listed:
-      break;
+    case platform::AdapterQueryStep::listed: break;
   }
 
   const platform::AdapterRecord* best = nullptr;

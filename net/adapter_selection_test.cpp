@@ -57,8 +57,10 @@ class AdapterSelection : public ::testing::Test {
   void SetUp() override {
     std::string docs;
     ASSERT_TRUE(platform::documentsFolder(docs));
-    documents = (fs::path(docs) / ("adapter_selection_" + std::string(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name()))).string();
+    documents = (fs::path(docs) /
+                 ("adapter_selection_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                    .string();
     fs::remove_all(documents);
     fs::create_directories(documents);
   }
@@ -112,14 +114,16 @@ TEST_F(AdapterSelection, WalksTheListAndLogsEveryStep) {
         "INFO Adapter has lower metric (25). Selecting this adapter.",
         "INFO Examining adapter: Ethernet 2", eth,
         "INFO Adapter has lower metric (5). Selecting this adapter.",
-        "INFO Best adapter selected: Ethernet 2 with metric: 5", "INFO Selected adapter IP: 10.0.1.2"}},
+        "INFO Best adapter selected: Ethernet 2 with metric: 5",
+        "INFO Selected adapter IP: 10.0.1.2"}},
       {"equal metrics: the first listed wins",
        listed({adapter(u"A", kUp, kEth, 10, {v4(0x0A000001)}),
                adapter(u"B", kUp, kEth, 10, {v4(0x0A000002)})}),
        "10.0.0.1",
        {start, "INFO Examining adapter: A", eth,
         "INFO Adapter has lower metric (10). Selecting this adapter.", "INFO Examining adapter: B",
-        eth, "INFO Best adapter selected: A with metric: 10", "INFO Selected adapter IP: 10.0.0.1"}},
+        eth, "INFO Best adapter selected: A with metric: 10",
+        "INFO Selected adapter IP: 10.0.0.1"}},
       {"the best has no IPv4 address: selected, empty result",
        listed({adapter(u"A", kUp, kEth, 30, {v4(0x0A000001)}), adapter(u"B", kUp, kEth, 3, {kNoV4}),
                adapter(u"C", kUp, kEth, 4, {})}),

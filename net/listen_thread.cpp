@@ -58,7 +58,8 @@ void listenLoop(link::LinkState& link, base::ErrorLog& log, std::uint32_t stopsA
   while (link.listenThreadRunning.load()) {
     // The serial controller is the current peer: leave the datagrams in the
     // socket's buffer.
-    while (link.controllerAnswering.load() && link.listenThreadRunning.load()) base::sleepFor(kSerialPeerSleep);
+    while (link.controllerAnswering.load() && link.listenThreadRunning.load())
+      base::sleepFor(kSerialPeerSleep);
 
     // Each datagram is parsed on its own: an incomplete frame at its end is
     // dropped with it.

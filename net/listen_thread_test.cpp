@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 namespace vr::net {
 namespace {
 
-using platform::testing::waitFor;
 using link::Message;
+using platform::testing::waitFor;
 using namespace std::chrono_literals;
 
 // The link the tests drive; the threads and the waits reach it.
@@ -88,8 +88,12 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   resetLink();
   const auto logStart = sizeOf(defaultLog());
   startListenThread(link);
-  ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("Port 53241 opened successfully.") !=
-                                   std::string::npos; }, 5s))
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return readFrom(defaultLog(), logStart).find("Port 53241 opened successfully.") !=
+               std::string::npos;
+      },
+      5s))
       << readFrom(defaultLog(), logStart);
   EXPECT_TRUE(link.listenThreadRunning);
   EXPECT_TRUE(link.networkStarted);
@@ -114,8 +118,9 @@ TEST(ListenThreadExport, DefaultPortAndEightSecondsOfSilenceDropThePeer) {
   link::stopInterface(link);
   ASSERT_TRUE(waitFor([] { return link.listenThreadFinished.load(); }));
   EXPECT_FALSE(link.listenThreadRunning);
-  ASSERT_TRUE(waitFor([&] { return readFrom(defaultLog(), logStart).find("] Port closed.") !=
-                                   std::string::npos; }, 2s));
+  ASSERT_TRUE(waitFor(
+      [&] { return readFrom(defaultLog(), logStart).find("] Port closed.") != std::string::npos; },
+      2s));
   // In this order; other tests' receivers may write their own lines between.
   const std::string log = readFrom(defaultLog(), logStart);
   std::size_t at = 0;
@@ -166,8 +171,10 @@ class ListenLoop : public ::testing::Test {
     resetLink();
     std::string docs;
     ASSERT_TRUE(platform::documentsFolder(docs));
-    documents = (fs::path(docs) / ("listen_" + std::string(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name()))).string();
+    documents =
+        (fs::path(docs) /
+         ("listen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+            .string();
     fs::remove_all(documents);
     fs::create_directories(documents);
     threadLog = fs::path(base::ErrorLog::logFolder(documents)) / "errorlog.txt";
@@ -179,8 +186,12 @@ class ListenLoop : public ::testing::Test {
       base::ErrorLog log(documents);
       listenLoop(link, log, link.networkStopCount.load(), silence);
     });
-    ASSERT_TRUE(waitFor([&] { return readFrom(threadLog, 0).find("port opened starting main routine") !=
-                                     std::string::npos; }, 5s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return readFrom(threadLog, 0).find("port opened starting main routine") !=
+                 std::string::npos;
+        },
+        5s));
   }
   void TearDown() override {
     link.listenThreadRunning = false;
@@ -200,12 +211,14 @@ class ListenLoop : public ::testing::Test {
 
 TEST_F(ListenLoop, SetPortIsLoggedAndFramesOfADatagramReachTheQueue) {
   start(kPort);
-  EXPECT_NE(defaultLogTail().find("] UDP Controller Thread : Set UdpPort : 53291\r\n"), std::string::npos);
+  EXPECT_NE(defaultLogTail().find("] UDP Controller Thread : Set UdpPort : 53291\r\n"),
+            std::string::npos);
   EXPECT_NE(defaultLogTail().find("] Port 53291 opened successfully."), std::string::npos);
   // Two frames and a stray byte in one datagram.
   Message d = {0x00};
   d.insert(d.end(), kShort.begin(), kShort.end());
-  const Message fe = {0xFE, 0xFE, 0x01, 0x00, 0x42, 0xFF, 0xFF};  // wrong check: dropped byte by byte
+  const Message fe = {0xFE, 0xFE, 0x01, 0x00,
+                      0x42, 0xFF, 0xFF};  // wrong check: dropped byte by byte
   d.insert(d.end(), fe.begin(), fe.end());
   Message v = {0xF9, 0xF9, 0x02, 0x00, 0x1C, 0x03, 0x0A, 0x0D};
   d.insert(d.end(), v.begin(), v.end());
@@ -238,7 +251,8 @@ TEST_F(ListenLoop, ChunksInSeparateDatagramsAreReassembled) {
   Message data(600);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 3);
   std::vector<Message> chunks;
-  link::FrameSender rec{[&](std::span<const std::uint8_t> b) { chunks.emplace_back(b.begin(), b.end()); }, 9};
+  link::FrameSender rec{
+      [&](std::span<const std::uint8_t> b) { chunks.emplace_back(b.begin(), b.end()); }, 9};
   Message msg = {0xFA, 0xFA, 0, 0};
   msg.insert(msg.end(), data.begin(), data.end());
   msg.push_back(0x0A);

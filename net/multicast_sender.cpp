@@ -123,13 +123,17 @@ void setMulticastAddr(const char* text) {
   const std::string where =
       std::string(multicastGroup) + " and Port: " + std::to_string(multicastPort);
   if (valid)
-    log.info("UDP Controller Thread: Validated multicast IP address. using Multicast address: " + where);
-  else
-    log.info("UDP Controller Thread: Failed to validate multicast IP address. Using default Multicast address: " +
+    log.info("UDP Controller Thread: Validated multicast IP address. using Multicast address: " +
              where);
+  else
+    log.info(
+        "UDP Controller Thread: Failed to validate multicast IP address. Using default Multicast "
+        "address: " +
+        where);
 }
 
-void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender, link::Message& scratch) {
+void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender,
+                        link::Message& scratch) {
   // The network peer gets these as queued: no check value is written.
   while (link.networkTxQueue.takeFront(scratch)) {
     if (scratch.size() > 2) (void)link::sendFrame(frameSender, scratch);
@@ -143,7 +147,8 @@ void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender, l
   }
 }
 
-void multicastSenderLoop(link::LinkState& link, MulticastSender& sender, std::uint32_t stopsAtStart) {
+void multicastSenderLoop(link::LinkState& link, MulticastSender& sender,
+                         std::uint32_t stopsAtStart) {
   base::ErrorLog& log = sender.log;
   log.info("Multicast Thread started.");
   platform::requestTimerResolution1ms();
@@ -169,7 +174,8 @@ void multicastSenderLoop(link::LinkState& link, MulticastSender& sender, std::ui
 
 void startMulticastSenderThread(link::LinkState& link) {
   auto sender = std::make_shared<MulticastSender>();
-  startNetworkThread(link, [&link, sender](std::uint32_t stops) { multicastSenderLoop(link, *sender, stops); });
+  startNetworkThread(
+      link, [&link, sender](std::uint32_t stops) { multicastSenderLoop(link, *sender, stops); });
 }
 
 }  // namespace vr::net

@@ -50,13 +50,15 @@ void setMulticastAddr(const char* text);
 // the repeat rule (advanceAutoMessage, with senderAutoRepeatCount). `scratch`
 // is the caller's reusable buffer. Called by the sender thread every 2 ms;
 // queue locks are never held while sending.
-void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender, link::Message& scratch);
+void sendQueuedMessages(link::LinkState& link, link::FrameSender& frameSender,
+                        link::Message& scratch);
 
 // The thread body: set-up (socket library, adapter, socket bound to it),
 // passes while listenThreadRunning is set, shut-down.
 // `stopsAtStart` as for listenLoop: a stop after the host's start call is
 // never lost.
-void multicastSenderLoop(link::LinkState& link, MulticastSender& sender, std::uint32_t stopsAtStart);
+void multicastSenderLoop(link::LinkState& link, MulticastSender& sender,
+                         std::uint32_t stopsAtStart);
 
 // startUPDMulticastSenderThread: a new detached thread running
 // multicastSenderLoop on `link` with a sender of its own. Each call starts

@@ -21,7 +21,8 @@ link::LinkState link;
 // The datagrams one FrameSender was asked to send, in order.
 struct Recorder {
   std::vector<Message> sent;
-  link::FrameSender sender{[this](std::span<const std::uint8_t> b) { sent.emplace_back(b.begin(), b.end()); }, 1};
+  link::FrameSender sender{
+      [this](std::span<const std::uint8_t> b) { sent.emplace_back(b.begin(), b.end()); }, 1};
 };
 
 void clearQueues() {
@@ -34,7 +35,8 @@ void clearQueues() {
 int passesUntilAutoRemoved(Recorder& r, int limit = 50) {
   Message scratch;
   const std::size_t before = r.sent.size();
-  for (int i = 0; i < limit && !link.autoTxQueue.empty(); ++i) sendQueuedMessages(link, r.sender, scratch);
+  for (int i = 0; i < limit && !link.autoTxQueue.empty(); ++i)
+    sendQueuedMessages(link, r.sender, scratch);
   return static_cast<int>(r.sent.size() - before);
 }
 
@@ -139,13 +141,25 @@ TEST(MulticastAddress, DottedQuadOnly) {
     bool valid;
   };
   const Case cases[] = {
-      {"239.1.2.3", true},   {"232.11.12.14", true}, {"001.002.003.004", true},
-      {"0.0.0.0", true},     {"255.255.255.255", true}, {"1.2.3.4", true},
+      {"239.1.2.3", true},
+      {"232.11.12.14", true},
+      {"001.002.003.004", true},
+      {"0.0.0.0", true},
+      {"255.255.255.255", true},
+      {"1.2.3.4", true},
       {"00000000000000000001.2.3.4", true},
-      {"1.2.3", false},      {"1.2.3.4.5", false},   {"1.2.3.256", false},
-      {"1.2..4", false},     {"1.2.3.a", false},     {"[1].2.3.4", false},
-      {"1.2.3.-4", false},   {"", false},            {"...", false},
-      {"1.2.3.4.", false},   {".1.2.3", false},      {"1.2.3. 4", false},
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"1.2.3.256", false},
+      {"1.2..4", false},
+      {"1.2.3.a", false},
+      {"[1].2.3.4", false},
+      {"1.2.3.-4", false},
+      {"", false},
+      {"...", false},
+      {"1.2.3.4.", false},
+      {".1.2.3", false},
+      {"1.2.3. 4", false},
       {"99999999999999999999.1.1.1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(validateMulticastAddress(c.text), c.valid) << c.text;
@@ -176,8 +190,11 @@ TEST(MulticastAddress, SetMulticastAddrLogsTheOutcomeAndKeepsTheFixedGroup) {
     const char* text;
     const std::string& line;
   };
-  const Case cases[] = {{"239.1.2.3", valid}, {"001.002.003.004", valid}, {"1.2.3", invalid},
-                        {"", invalid}, {nullptr, invalid}};
+  const Case cases[] = {{"239.1.2.3", valid},
+                        {"001.002.003.004", valid},
+                        {"1.2.3", invalid},
+                        {"", invalid},
+                        {nullptr, invalid}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     const auto before = logSize();

@@ -39,12 +39,18 @@ TEST(NetExports, RefusedThreadsAreLoggedNotThrown) {
   vr::platform::failThreadCreationForTest(false);
   const std::string log = logFrom(before);
   EXPECT_NE(log.find("[ERROR] ["), std::string::npos);
-  EXPECT_NE(log.find("] Unable to create the UDP listen thread: resource temporarily unavailable\r\n"),
-            std::string::npos) << log;
-  EXPECT_NE(log.find("] Unable to create the multicast sender thread: resource temporarily unavailable\r\n"),
-            std::string::npos) << log;
+  EXPECT_NE(
+      log.find("] Unable to create the UDP listen thread: resource temporarily unavailable\r\n"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find(
+          "] Unable to create the multicast sender thread: resource temporarily unavailable\r\n"),
+      std::string::npos)
+      << log;
   EXPECT_FALSE(vr::link::processLinkState().listenThreadRunning);
-  EXPECT_FALSE(vr::link::processLinkState().listenThreadFinished) << "a start clears the stale finished flag";
+  EXPECT_FALSE(vr::link::processLinkState().listenThreadFinished)
+      << "a start clears the stale finished flag";
 }
 
 TEST(NetExports, PortAndAddressSettersLog) {
@@ -56,10 +62,13 @@ TEST(NetExports, PortAndAddressSettersLog) {
   EXPECT_NE(log.find("] UDP Controller Thread : Set UdpPort : 5000\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] UDP Controller Thread: Validated multicast IP address. using Multicast "
                      "address: 232.11.12.14 and Port: 51324\r\n"),
-            std::string::npos) << log;
-  EXPECT_NE(log.find("] UDP Controller Thread: Failed to validate multicast IP address. Using default "
-                     "Multicast address: 232.11.12.14 and Port: 51324\r\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find("] UDP Controller Thread: Failed to validate multicast IP address. Using default "
+               "Multicast address: 232.11.12.14 and Port: 51324\r\n"),
+      std::string::npos)
+      << log;
 }
 
 }  // namespace

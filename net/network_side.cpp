@@ -9,7 +9,8 @@ namespace vr::net {
 
 void beginNetworkSide(link::LinkState& link, std::uint32_t stopsAtStart) {
   link.listenThreadRunning.store(true);
-  if (link.networkStopCount.load() != stopsAtStart) link.listenThreadRunning.store(false);  // stopped meanwhile
+  if (link.networkStopCount.load() != stopsAtStart)
+    link.listenThreadRunning.store(false);  // stopped meanwhile
   link.listenThreadFinished.store(false);
   link.interfaceActive.store(true);
   link.networkStarted.store(true);
@@ -20,7 +21,8 @@ void endNetworkSide(link::LinkState& link) {
   link.listenThreadFinished.store(true);
 }
 
-void startNetworkThread(link::LinkState& link, std::function<void(std::uint32_t stopsAtStart)> body) {
+void startNetworkThread(link::LinkState& link,
+                        std::function<void(std::uint32_t stopsAtStart)> body) {
   const std::uint32_t stops = link.networkStopCount.load();
   link.listenThreadFinished.store(false);
   // Counted before the thread exists, so a stop right after this call waits

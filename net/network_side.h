@@ -28,6 +28,7 @@ void endNetworkSide(link::LinkState& link);
 // that comes before the new thread's own set-up. Host thread (the start
 // exports). Throws std::system_error (resource_unavailable_try_again) when
 // the system cannot create a thread.
-void startNetworkThread(link::LinkState& link, std::function<void(std::uint32_t stopsAtStart)> body);
+void startNetworkThread(link::LinkState& link,
+                        std::function<void(std::uint32_t stopsAtStart)> body);
 
 }  // namespace vr::net

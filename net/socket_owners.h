@@ -33,7 +33,8 @@ class OwnedSocket {
   OwnedSocket() = default;
   explicit OwnedSocket(platform::SocketHandle handle) : handle_(handle) {}
   ~OwnedSocket() { close(); }
-  OwnedSocket(OwnedSocket&& other) noexcept : handle_(std::exchange(other.handle_, platform::kInvalidSocket)) {}
+  OwnedSocket(OwnedSocket&& other) noexcept
+      : handle_(std::exchange(other.handle_, platform::kInvalidSocket)) {}
   OwnedSocket& operator=(OwnedSocket&& other) noexcept {
     if (this != &other) {
       close();

@@ -10,7 +10,8 @@ namespace vr::platform {
 namespace {
 
 std::int64_t inMs(double ms) {
-  return counterNow() + static_cast<std::int64_t>(ms * static_cast<double>(counterFrequency()) / 1000.0);
+  return counterNow() +
+         static_cast<std::int64_t>(ms * static_cast<double>(counterFrequency()) / 1000.0);
 }
 
 TEST(SleepUntil, NeverReturnsBeforeItsDeadline) {

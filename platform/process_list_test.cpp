@@ -34,8 +34,8 @@ TEST(ProcessList, FindsExactlyTheExecutableNameAndForgetsAnEndedProcess) {
   ChildProcess child;
   ASSERT_TRUE(spawnProcess({exe.string()}, child));
   EXPECT_TRUE(waitListed("X-Plane.exe", true));
-  for (const char* other : {"x-plane.exe", "X-PLANE.EXE", "X-Plane", "X-Plane.ex", "-Plane.exe",
-                            "X-Plane.exe ", ""})
+  for (const char* other :
+       {"x-plane.exe", "X-PLANE.EXE", "X-Plane", "X-Plane.ex", "-Plane.exe", "X-Plane.exe ", ""})
     EXPECT_FALSE(processRunning(other)) << '"' << other << '"';
   killProcess(child);
   EXPECT_TRUE(waitListed("X-Plane.exe", false));

@@ -36,9 +36,9 @@ void setSerialLastError(std::uint32_t code);
 struct SerialLineSettings {
   std::uint32_t baudRate = 250000;
   std::uint8_t dataBits = 8;
-  bool parity = false;      // false: none
-  bool twoStopBits = false; // false: one
-  bool oddParity = false;   // with parity: odd instead of even
+  bool parity = false;       // false: none
+  bool twoStopBits = false;  // false: one
+  bool oddParity = false;    // with parity: odd instead of even
   // false switches off CTS/DSR output flow, DSR sensitivity and XON/XOFF in
   // both directions.
   bool flowControl = false;

@@ -48,7 +48,7 @@ class SharedMemory {
   int lastError() const { return error_; }
 
  private:
-  void* handle_ = nullptr;  // HANDLE, or the descriptor + 1 on POSIX
+  void* handle_ = nullptr;                    // HANDLE, or the descriptor + 1 on POSIX
   char unlinkName_[kMaxNameLength + 2] = {};  // POSIX: our own object's name, removed on close
   void* view_ = nullptr;
   std::size_t viewSize_ = 0;

@@ -63,7 +63,7 @@ int receiveBytes(SocketHandle s, void* buf, int len);
 
 // Test-side helpers for a local TCP server.
 bool listenLoopback(SocketHandle s, std::uint16_t port);  // SO_REUSEADDR, 127.0.0.1
-SocketHandle acceptConnection(SocketHandle listener);      // blocking accept
+SocketHandle acceptConnection(SocketHandle listener);     // blocking accept
 
 inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001u;  // 127.0.0.1
 

@@ -30,8 +30,7 @@ bool acGraphicsLive(platform::SharedMemory& block, const char* name = kAcGraphic
 
 class AssettoCorsaReader : public GameReader {
  public:
-  explicit AssettoCorsaReader(const GameInfo& game = gameInfo(kAssettoCorsa))
-      : GameReader(game) {}
+  explicit AssettoCorsaReader(const GameInfo& game = gameInfo(kAssettoCorsa)) : GameReader(game) {}
 
   // The graphics block says the player drives.
   bool probe() override;

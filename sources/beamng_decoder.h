@@ -27,7 +27,8 @@ inline constexpr std::size_t kAngularAcceleration = 76;  // rad/s^2
 }  // namespace beamng
 
 // One BeamNG datagram of 88 bytes starting with "BNG1"; anything else
-// changes nothing. The speed channel is the velocity's length. The caller runs the adding gravity split afterwards.
+// changes nothing. The speed channel is the velocity's length. The caller runs the adding gravity
+// split afterwards.
 bool applyBeamNg(std::span<const std::uint8_t> datagram, base::GameData& data);
 
 // The datagram starts with the tag "BNG1".

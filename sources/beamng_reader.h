@@ -16,7 +16,9 @@ class BeamNgReader : public UdpGameReader {
 
   // Time frame on every call; true when any datagram arrived.
   // A datagram without the "BNG1" tag is counted as malformed.
-  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyBeamNg, &isBeamNg); }
+  bool read(base::GameData& data) override {
+    return applyEveryDatagram(data, &applyBeamNg, &isBeamNg);
+  }
 };
 
 }  // namespace vr::sources

@@ -10,11 +10,41 @@
 namespace vr::sources {
 
 const char* const condorKeyNames[kCondorKeyCount] = {
-    "time", "slipball", "altitude", "vario", "evario", "nettovario", "integrator",
-    "compass", "turnrate", "yawstringangle", "radiofrequency", "yaw", "pitch", "bank",
-    "quaternionx", "quaterniony", "quaternionz", "ax", "ay", "az", "vx", "vy", "vz",
-    "rollrate", "pitchrate", "yawrate", "gforce", "height", "wheelheight",
-    "turbulencestrength", "surfaceroughness", "hudmessages", "flaps", "mc", "water",
+    "time",
+    "slipball",
+    "altitude",
+    "vario",
+    "evario",
+    "nettovario",
+    "integrator",
+    "compass",
+    "turnrate",
+    "yawstringangle",
+    "radiofrequency",
+    "yaw",
+    "pitch",
+    "bank",
+    "quaternionx",
+    "quaterniony",
+    "quaternionz",
+    "ax",
+    "ay",
+    "az",
+    "vx",
+    "vy",
+    "vz",
+    "rollrate",
+    "pitchrate",
+    "yawrate",
+    "gforce",
+    "height",
+    "wheelheight",
+    "turbulencestrength",
+    "surfaceroughness",
+    "hudmessages",
+    "flaps",
+    "mc",
+    "water",
 };
 
 namespace {
@@ -45,7 +75,8 @@ void storeLine(const char* line, const char* lineEnd, CondorValues& stored) {
   const void* eq = std::memchr(line, '=', static_cast<std::size_t>(lineEnd - line));
   if (!eq) return;
   const char* valueText = static_cast<const char*>(eq) + 1;
-  const int key = condorKeyIndex(line, static_cast<std::size_t>(static_cast<const char*>(eq) - line));
+  const int key =
+      condorKeyIndex(line, static_cast<std::size_t>(static_cast<const char*>(eq) - line));
   if (key < 0) return;
   if (key == ck_hudmessages) {
     std::size_t n = static_cast<std::size_t>(lineEnd - valueText);
@@ -77,7 +108,8 @@ bool decodeCondor(std::span<const std::uint8_t> datagram, CondorValues& stored,
   if (datagram.size() < kCondorMinLength) return false;
   const char* text = reinterpret_cast<const char*>(datagram.data());
   const char* end = text + datagram.size();
-  if (const void* nul = std::memchr(text, '\0', datagram.size())) end = static_cast<const char*>(nul);
+  if (const void* nul = std::memchr(text, '\0', datagram.size()))
+    end = static_cast<const char*>(nul);
 
   for (const char* line = text; line < end;) {
     const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));

@@ -4,7 +4,9 @@ namespace vr::sources {
 
 namespace {
 
-bool longEnough(std::span<const std::uint8_t> datagram) { return datagram.size() >= kCondorMinLength; }
+bool longEnough(std::span<const std::uint8_t> datagram) {
+  return datagram.size() >= kCondorMinLength;
+}
 
 }  // namespace
 

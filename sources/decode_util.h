@@ -23,8 +23,8 @@ inline std::uint32_t loadU32(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 inline std::uint64_t loadU64(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint64_t>(loadU32(b, at)) |
-         static_cast<std::uint64_t>(loadU32(b, at + 4)) << 32;
+  return static_cast<std::uint64_t>(loadU32(b, at)) | static_cast<std::uint64_t>(loadU32(b, at + 4))
+                                                          << 32;
 }
 
 inline float loadF32(std::span<const std::uint8_t> b, std::size_t at) {

@@ -16,15 +16,15 @@ inline constexpr std::size_t kDirtRally2StandardLength = 264;
 
 // Byte offsets of the fields the decoder uses.
 namespace dr2_standard {
-inline constexpr std::size_t kRunTime = 0;        // s since the stage began
-inline constexpr std::size_t kSpeed = 28;         // m/s
-inline constexpr std::size_t kVelocity = 32;      // x, y, z in the world frame, m/s
-inline constexpr std::size_t kRollVector = 44;    // the car's lateral axis, unit, world frame
-inline constexpr std::size_t kPitchVector = 56;   // the car's forward axis, unit, world frame
-inline constexpr std::size_t kSuspension = 68;    // rear left, rear right, front left, front right
+inline constexpr std::size_t kRunTime = 0;       // s since the stage began
+inline constexpr std::size_t kSpeed = 28;        // m/s
+inline constexpr std::size_t kVelocity = 32;     // x, y, z in the world frame, m/s
+inline constexpr std::size_t kRollVector = 44;   // the car's lateral axis, unit, world frame
+inline constexpr std::size_t kPitchVector = 56;  // the car's forward axis, unit, world frame
+inline constexpr std::size_t kSuspension = 68;   // rear left, rear right, front left, front right
 inline constexpr std::size_t kGForceLateral = 136;
 inline constexpr std::size_t kGForceLongitudinal = 140;
-inline constexpr std::size_t kRpmTenths = 148;    // engine speed / 10
+inline constexpr std::size_t kRpmTenths = 148;  // engine speed / 10
 }  // namespace dr2_standard
 
 // The attitude the two direction vectors describe, in degrees. The up

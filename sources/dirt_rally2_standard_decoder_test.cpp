@@ -39,7 +39,9 @@ struct Vec {
   double x, y, z;
 };
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // What the decoder must deliver for any upright car, whatever the formulas:
 // the gravity components are gravity's reaction along the car's lateral,
@@ -89,8 +91,9 @@ TEST(DirtRally2StandardDecoder, LoggedStageMatchesTheLoggedValues) {
     const Vec lateral{rx[k], ry[k], rz[k]}, forward{px[k], py[k], pz[k]};
     checkAgainstAxes(d, lateral, forward, {vx[k], vy[k], vz[k]});
     // The car frame is orthonormal: the projected speeds keep the length.
-    EXPECT_NEAR(std::hypot(d.values[lateral_speed], d.values[longitu_speed], d.values[vertica_speed]),
-                speedMs[k], 2e-3 * speedMs[k]);
+    EXPECT_NEAR(
+        std::hypot(d.values[lateral_speed], d.values[longitu_speed], d.values[vertica_speed]),
+        speedMs[k], 2e-3 * speedMs[k]);
     EXPECT_NEAR(d.values[lateral_accel], -kGravity * gLat[k], 1e-9);
     EXPECT_NEAR(d.values[longitu_accel], kGravity * gLon[k], 1e-9);
     EXPECT_NEAR(d.values[speed], speedMs[k], 1e-9);
@@ -108,7 +111,8 @@ TEST(DirtRally2StandardDecoder, LoggedStageMatchesTheLoggedValues) {
       EXPECT_EQ(d.values[yaw_speed], 0.0);
       EXPECT_EQ(d.values[vertica_accel], 0.0);
     } else {
-      EXPECT_NEAR(d.values[yaw_speed], (heading - lastYaw) / dt, 1e-6 * std::fabs(heading - lastYaw) / dt + 1e-6);
+      EXPECT_NEAR(d.values[yaw_speed], (heading - lastYaw) / dt,
+                  1e-6 * std::fabs(heading - lastYaw) / dt + 1e-6);
       // The car is turning towards its negative lateral side on this part
       // of the stage: yaw falls while the lateral acceleration is
       // negative, so yaw rate and lateral acceleration share their sign.
@@ -127,8 +131,8 @@ TEST(DirtRally2StandardDecoder, LoggedStageMatchesTheLoggedValues) {
 // adding split is the right one.
 TEST(DirtRally2StandardDecoder, StandingCarFeelsOnlyGravity) {
   int fields = 0;
-  const Bytes b =
-      testing::datagramFromFields("dr2_standing/standing_idle.txt", kDirtRally2StandardLength, fields);
+  const Bytes b = testing::datagramFromFields("dr2_standing/standing_idle.txt",
+                                              kDirtRally2StandardLength, fields);
   ASSERT_EQ(fields, 18);
   const auto f = [&](std::size_t at) { return static_cast<double>(loadF32(span(b), at)); };
 
@@ -141,7 +145,8 @@ TEST(DirtRally2StandardDecoder, StandingCarFeelsOnlyGravity) {
   for (int s : {lateral_accel, longitu_accel, vertica_accel, lateral_speed, longitu_speed,
                 vertica_speed, yaw_speed, roll_speed, pitch_speed})
     EXPECT_NEAR(d.values[s], 0.0, 0.11) << channelNames[s - 1];
-  EXPECT_LT(std::fabs(f(off::kGForceLongitudinal)), 0.05 * std::fabs(std::sin(d.values[pitch_position] / kRadToDeg)));
+  EXPECT_LT(std::fabs(f(off::kGForceLongitudinal)),
+            0.05 * std::fabs(std::sin(d.values[pitch_position] / kRadToDeg)));
   EXPECT_NEAR(d.values[vertica_accel_g], kGravity, 0.02);
   EXPECT_NEAR(d.values[rpm], 1151.9, 0.1);  // idle
   EXPECT_NEAR(d.gameTime, 23.186, 1e-3);

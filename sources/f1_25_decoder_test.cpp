@@ -120,7 +120,8 @@ TEST(F1_25Decoder, RealPacketsOfOneFrameAgreeWithEachCarsGeometry) {
     EXPECT_NEAR(d.values[pitch_position], std::asin(fy) * kRadToDeg, 0.01);
     EXPECT_NEAR(d.values[roll_position], -std::asin(ry) * kRadToDeg, 0.01);
     EXPECT_NEAR(d.values[speed],
-                std::sqrt(f(motion, at + 12) * f(motion, at + 12) + f(motion, at + 16) * f(motion, at + 16) +
+                std::sqrt(f(motion, at + 12) * f(motion, at + 12) +
+                          f(motion, at + 16) * f(motion, at + 16) +
                           f(motion, at + 20) * f(motion, at + 20)),
                 1e-4);
   }

@@ -19,7 +19,9 @@ class F1Reader : public UdpGameReader {
   // calls. True when any datagram arrived, applied or not.
   // One of another packet format is counted as malformed; the game's
   // other packets (other lengths) are passed over.
-  bool read(base::GameData& data) override { return applyEveryDatagram(data, &applyF1, &isF1Packet); }
+  bool read(base::GameData& data) override {
+    return applyEveryDatagram(data, &applyF1, &isF1Packet);
+  }
 };
 
 }  // namespace vr::sources

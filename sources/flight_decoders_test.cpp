@@ -27,17 +27,16 @@ namespace {
 using namespace base;
 using Bytes = std::vector<std::uint8_t>;
 
+using testing::checkGravity;
 using testing::Expect;
 using testing::kMarker;
 using testing::markedDataWithTimeFrame;
-using testing::checkGravity;
 constexpr double kRadToDeg = 180.0 / 3.14159265358979;
 
 std::span<const std::uint8_t> span(const Bytes& b) { return {b.data(), b.size()}; }
 std::span<const std::uint8_t> span(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-
 
 // Decoded doubles from text and floats: 1e-4 relative.
 void checkChannels(const GameData& d, const std::vector<Expect>& expected,
@@ -104,8 +103,12 @@ TEST(XPlaneDecoder, CapturedDataSets) {
     std::vector<Expect> expected;
   };
   const std::vector<Case> cases = {
-      {"parked, 14 sets", kParkedMultiSets, 509,
-       {{pitch_position, 1.1113}, {roll_position, 0.0399}, {yaw_position, -30.5559},
+      {"parked, 14 sets",
+       kParkedMultiSets,
+       509,
+       {{pitch_position, 1.1113},
+        {roll_position, 0.0399},
+        {yaw_position, -30.5559},
         {speed, 0.0002}}},
       {"frame, sets 0 3 11 37", kFrameSets, 149, {{speed, 0.0}}},
   };
@@ -120,8 +123,8 @@ TEST(XPlaneDecoder, CapturedDataSets) {
     EXPECT_EQ(ground, 5) << "no set 66: groundState untouched";
     if (c.expected.size() > 1) {
       checkGravity(d);
-      EXPECT_NEAR(d.values[vertica_gravi], kGravity * std::cos(1.1113 * kDegToRad) *
-                                               std::cos(0.0399 * kDegToRad), 1e-9);
+      EXPECT_NEAR(d.values[vertica_gravi],
+                  kGravity * std::cos(1.1113 * kDegToRad) * std::cos(0.0399 * kDegToRad), 1e-9);
     }
   }
 }
@@ -134,21 +137,40 @@ TEST(XPlaneDecoder, SetsAndTheirConversions) {
     int ground;  // expected groundState, starting from -1
   };
   const std::vector<Case> cases = {
-      {"set 135 scaling", {{135, {1.5f, 98.0f, 2.5f, 0.25f, 0.5f, 0.75f, 9, 9}}},
-       {{lateral_accel_g, 1.5}, {longitu_accel_g, -2.5}, {vertica_accel_g, 9.8},
-        {roll_speed, 0.25}, {pitch_speed, 0.5}, {yaw_speed, -0.75}}, -1},
-      {"set 66 all down", {{66, {1, 1, 1, 0, 0, 0, 0, 0}}},
-       {{fr_lft_susp_pos, 1}, {fr_rgt_susp_pos, 1}, {re_rgt_susp_pos, 1}, {re_lft_susp_pos, 1}}, 1},
-      {"set 66 rear right zero", {{66, {1, 0, 2, 0, 0, 0, 0, 0}}},
-       {{fr_lft_susp_pos, 1}, {fr_rgt_susp_pos, 1}, {re_rgt_susp_pos, 0}, {re_lft_susp_pos, 2}}, 0},
-      {"set 127 angles", {{127, {-3, 4, 350, 0, 0, 0, 0, 0}}},
-       {{pitch_position, -3}, {roll_position, 4}, {yaw_position, -350}}, -1},
-      {"index low byte only", {{17 + 0x100, {2, 1, 90, 0, 0, 0, 0, 0}}},
-       {{pitch_position, 2}, {roll_position, 1}, {yaw_position, -90}}, -1},
-      {"later record wins", {{17, {1, 1, 1, 0, 0, 0, 0, 0}}, {127, {5, 6, 7, 0, 0, 0, 0, 0}}},
-       {{pitch_position, 5}, {roll_position, 6}, {yaw_position, -7}}, -1},
+      {"set 135 scaling",
+       {{135, {1.5f, 98.0f, 2.5f, 0.25f, 0.5f, 0.75f, 9, 9}}},
+       {{lateral_accel_g, 1.5},
+        {longitu_accel_g, -2.5},
+        {vertica_accel_g, 9.8},
+        {roll_speed, 0.25},
+        {pitch_speed, 0.5},
+        {yaw_speed, -0.75}},
+       -1},
+      {"set 66 all down",
+       {{66, {1, 1, 1, 0, 0, 0, 0, 0}}},
+       {{fr_lft_susp_pos, 1}, {fr_rgt_susp_pos, 1}, {re_rgt_susp_pos, 1}, {re_lft_susp_pos, 1}},
+       1},
+      {"set 66 rear right zero",
+       {{66, {1, 0, 2, 0, 0, 0, 0, 0}}},
+       {{fr_lft_susp_pos, 1}, {fr_rgt_susp_pos, 1}, {re_rgt_susp_pos, 0}, {re_lft_susp_pos, 2}},
+       0},
+      {"set 127 angles",
+       {{127, {-3, 4, 350, 0, 0, 0, 0, 0}}},
+       {{pitch_position, -3}, {roll_position, 4}, {yaw_position, -350}},
+       -1},
+      {"index low byte only",
+       {{17 + 0x100, {2, 1, 90, 0, 0, 0, 0, 0}}},
+       {{pitch_position, 2}, {roll_position, 1}, {yaw_position, -90}},
+       -1},
+      {"later record wins",
+       {{17, {1, 1, 1, 0, 0, 0, 0, 0}}, {127, {5, 6, 7, 0, 0, 0, 0, 0}}},
+       {{pitch_position, 5}, {roll_position, 6}, {yaw_position, -7}},
+       -1},
       {"set 3 speed is value 7", {{3, {1, 2, 3, 4, 5, 6, 7, 42.5f}}}, {{speed, 42.5}}, -1},
-      {"only ignored sets", {{4, {1, 1, 1, 1, 1, 1, 1, 1}}, {200, {1, 1, 1, 1, 1, 1, 1, 1}}}, {}, -1},
+      {"only ignored sets",
+       {{4, {1, 1, 1, 1, 1, 1, 1, 1}}, {200, {1, 1, 1, 1, 1, 1, 1, 1}}},
+       {},
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +187,8 @@ TEST(XPlaneDecoder, SetsAndTheirConversions) {
 TEST(XPlaneDecoder, RemovingGravityAfterTheAngles) {
   // Angles and accelerations in one datagram, the angles after the
   // accelerations: the split uses this datagram's angles.
-  const Bytes b = xplaneDatagram({{135, {0, 10.0f, 0, 0, 0, 0, 0, 0}}, {17, {30, 0, 0, 0, 0, 0, 0, 0}}});
+  const Bytes b =
+      xplaneDatagram({{135, {0, 10.0f, 0, 0, 0, 0, 0, 0}}, {17, {30, 0, 0, 0, 0, 0, 0, 0}}});
   GameData d = markedDataWithTimeFrame();
   std::int32_t ground = 0;
   ASSERT_TRUE(decodeXPlane(span(b), d, ground));
@@ -176,7 +199,8 @@ TEST(XPlaneDecoder, RemovingGravityAfterTheAngles) {
 }
 
 TEST(XPlaneDecoder, LengthLimits) {
-  const Bytes full = xplaneDatagram({{17, {1, 2, 3, 0, 0, 0, 0, 0}}, {17, {9, 9, 9, 0, 0, 0, 0, 0}}});
+  const Bytes full =
+      xplaneDatagram({{17, {1, 2, 3, 0, 0, 0, 0, 0}}, {17, {9, 9, 9, 0, 0, 0, 0, 0}}});
   struct Case {
     std::size_t length;
     bool accepted;
@@ -203,17 +227,18 @@ TEST(XPlaneDecoder, LengthLimits) {
 // 25 numbers as the export script writes them.
 std::string dcsText(const std::vector<std::string>& fields, const std::string& last = "\n") {
   std::string s;
-  for (std::size_t i = 0; i < fields.size(); ++i) s += fields[i] + (i + 1 < fields.size() ? " " : last);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    s += fields[i] + (i + 1 < fields.size() ? " " : last);
   return s;
 }
 
 std::vector<std::string> dcsFields() {
   std::vector<std::string> f = {
-      "0.100000", "-0.200000", "1.050000",  // accelerations, g
+      "0.100000", "-0.200000", "1.050000",   // accelerations, g
       "1.500000", "62.250000", "-3.125000",  // body speeds
-      "0.010000", "-0.020000", "0.030000",  // yaw, roll, pitch rates, rad/s
-      "1.570796", "0.174533", "-0.087266",  // heading, bank, pitch, rad
-      "11.00000", "0.250000", "13.00000", "0.750000",
+      "0.010000", "-0.020000", "0.030000",   // yaw, roll, pitch rates, rad/s
+      "1.570796", "0.174533",  "-0.087266",  // heading, bank, pitch, rad
+      "11.00000", "0.250000",  "13.00000",  "0.750000",
   };
   for (int i = 17; i <= 24; ++i) f.push_back(std::to_string(i) + ".0000");
   f.push_back("1234.567890");  // game time
@@ -226,12 +251,20 @@ TEST(DcsDecoder, FullDatagram) {
   const std::string text = dcsText(dcsFields());
   ASSERT_EQ(decodeDcs(span(text), d), DcsResult::accepted);
   checkChannels(d,
-                {{longitu_accel_g, 0.1 * kGravity}, {lateral_accel_g, -0.2 * kGravity},
-                 {vertica_accel_g, 1.05 * kGravity}, {lateral_speed, 1.5}, {longitu_speed, 62.25},
-                 {vertica_speed, -3.125}, {yaw_speed, 0.01 * kRadToDeg},
-                 {roll_speed, -0.02 * kRadToDeg}, {pitch_speed, 0.03 * kRadToDeg},
-                 {yaw_position, 90.0}, {roll_position, 10.0}, {pitch_position, -5.0},
-                 {fr_lft_susp_pos, 0.25}, {re_lft_susp_pos, 0.75}},
+                {{longitu_accel_g, 0.1 * kGravity},
+                 {lateral_accel_g, -0.2 * kGravity},
+                 {vertica_accel_g, 1.05 * kGravity},
+                 {lateral_speed, 1.5},
+                 {longitu_speed, 62.25},
+                 {vertica_speed, -3.125},
+                 {yaw_speed, 0.01 * kRadToDeg},
+                 {roll_speed, -0.02 * kRadToDeg},
+                 {pitch_speed, 0.03 * kRadToDeg},
+                 {yaw_position, 90.0},
+                 {roll_position, 10.0},
+                 {pitch_position, -5.0},
+                 {fr_lft_susp_pos, 0.25},
+                 {re_lft_susp_pos, 0.75}},
                 kRemovedGravity);
   EXPECT_NEAR(d.gameTime, 1234.56789, 1e-9);
   EXPECT_NEAR(d.gameTimeStep, 567.89, 1e-6);
@@ -282,9 +315,9 @@ TEST(DcsDecoder, ShortFieldZeroesItAndEveryLaterNumber) {
   ASSERT_EQ(decodeDcs(span(text), d), DcsResult::accepted);
   EXPECT_NEAR(d.values[longitu_accel_g], 0.1 * kGravity, 1e-9);
   EXPECT_NEAR(d.values[lateral_accel_g], -0.2 * kGravity, 1e-9);
-  for (int s : {vertica_accel_g, lateral_speed, longitu_speed, vertica_speed, yaw_speed, roll_speed,
-                pitch_speed, yaw_position, roll_position, pitch_position, fr_lft_susp_pos,
-                re_lft_susp_pos})
+  for (int s :
+       {vertica_accel_g, lateral_speed, longitu_speed, vertica_speed, yaw_speed, roll_speed,
+        pitch_speed, yaw_position, roll_position, pitch_position, fr_lft_susp_pos, re_lft_susp_pos})
     EXPECT_EQ(d.values[s], 0.0) << channelNames[s - 1];
   EXPECT_EQ(d.gameTime, 0.0);
   EXPECT_EQ(d.gameTimeStep, -10000.0);
@@ -337,16 +370,43 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 // A glider in flight, shaped like a Condor 2 capture (values of our own).
-const std::vector<std::string> kCondorFlying = {
-    "time=17.0125", "airspeed=30.97", "altitude=797.5", "vario=-1.06", "evario=-1.06",
-    "nettovario=-0.34", "integrator=-1.07", "compass=149.6", "slipball=-0.0004",
-    "turnrate=-0.07", "yawstringangle=-0.004", "radiofrequency=123.5", "yaw=2.61",
-    "pitch=0.0857", "bank=-0.0708", "quaternionx=0.0547", "quaterniony=-0.0094",
-    "quaternionz=0.8672", "quaternionw=0.4948", "ax=1.42", "ay=0.608", "az=3.65",
-    "vx=-12.516", "vy=-27.146", "vz=2.4549", "rollrate=-0.0282", "pitchrate=-0.0304",
-    "yawrate=0.0170", "gforce=1.381", "height=301.2", "wheelheight=300.9",
-    "turbulencestrength=1.04", "surfaceroughness=0", "hudmessages=Thermal 2.1 m/s",
-    "flaps=3.9", "MC=0", "water=0"};
+const std::vector<std::string> kCondorFlying = {"time=17.0125",
+                                                "airspeed=30.97",
+                                                "altitude=797.5",
+                                                "vario=-1.06",
+                                                "evario=-1.06",
+                                                "nettovario=-0.34",
+                                                "integrator=-1.07",
+                                                "compass=149.6",
+                                                "slipball=-0.0004",
+                                                "turnrate=-0.07",
+                                                "yawstringangle=-0.004",
+                                                "radiofrequency=123.5",
+                                                "yaw=2.61",
+                                                "pitch=0.0857",
+                                                "bank=-0.0708",
+                                                "quaternionx=0.0547",
+                                                "quaterniony=-0.0094",
+                                                "quaternionz=0.8672",
+                                                "quaternionw=0.4948",
+                                                "ax=1.42",
+                                                "ay=0.608",
+                                                "az=3.65",
+                                                "vx=-12.516",
+                                                "vy=-27.146",
+                                                "vz=2.4549",
+                                                "rollrate=-0.0282",
+                                                "pitchrate=-0.0304",
+                                                "yawrate=0.0170",
+                                                "gforce=1.381",
+                                                "height=301.2",
+                                                "wheelheight=300.9",
+                                                "turbulencestrength=1.04",
+                                                "surfaceroughness=0",
+                                                "hudmessages=Thermal 2.1 m/s",
+                                                "flaps=3.9",
+                                                "MC=0",
+                                                "water=0"};
 
 TEST(CondorDecoder, FlyingDatagram) {
   const std::string text = crlf(kCondorFlying);
@@ -355,11 +415,17 @@ TEST(CondorDecoder, FlyingDatagram) {
   ASSERT_TRUE(decodeCondor(span(text), stored, d));
   // Values are stored as 32-bit floats, so the tolerance of checkChannels.
   checkChannels(d,
-                {{pitch_position, 0.0857 * kRadToDeg}, {roll_position, 0.0708 * kRadToDeg},
-                 {yaw_position, 2.61 * kRadToDeg - 180}, {lateral_accel, 1.42},
-                 {longitu_accel, 0.608}, {vertica_accel, 3.65}, {lateral_speed, -12.516},
-                 {longitu_speed, -27.146}, {vertica_speed, 2.4549},
-                 {roll_speed, -0.0282 * kRadToDeg}, {pitch_speed, -0.0304 * kRadToDeg},
+                {{pitch_position, 0.0857 * kRadToDeg},
+                 {roll_position, 0.0708 * kRadToDeg},
+                 {yaw_position, 2.61 * kRadToDeg - 180},
+                 {lateral_accel, 1.42},
+                 {longitu_accel, 0.608},
+                 {vertica_accel, 3.65},
+                 {lateral_speed, -12.516},
+                 {longitu_speed, -27.146},
+                 {vertica_speed, 2.4549},
+                 {roll_speed, -0.0282 * kRadToDeg},
+                 {pitch_speed, -0.0304 * kRadToDeg},
                  {yaw_speed, 0.0170 * kRadToDeg}},
                 {lateral_gravi, longitu_gravi, vertica_gravi, lateral_accel_g, longitu_accel_g,
                  vertica_accel_g});
@@ -375,8 +441,8 @@ TEST(CondorDecoder, StoredValuesSurviveDatagrams) {
   GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodeCondor(span(crlf(kCondorFlying)), stored, d));
   // The second datagram carries only pitch (with its CR) and noise.
-  const std::string second = crlf({"pitch=0.1", "no equals sign here", "unknown=5", "=7",
-                                   "bank", "flaps=nan", "ax=  2.5xyz"});
+  const std::string second = crlf(
+      {"pitch=0.1", "no equals sign here", "unknown=5", "=7", "bank", "flaps=nan", "ax=  2.5xyz"});
   ASSERT_GT(second.size(), 41u);
   ASSERT_TRUE(decodeCondor(span(second), stored, d));
   EXPECT_FLOAT_EQ(stored.value[ck_pitch], 0.1f);
@@ -393,10 +459,10 @@ TEST(CondorDecoder, EdgeValues) {
     int key;
     float value;
   };
-  for (const Case& c : {Case{"pitch=0.1\r", ck_pitch, 0.1f}, Case{"yaw=-1e-3\r", ck_yaw, -0.001f},
-                        Case{"vz=7.29845996829681E-5\r", ck_vz, 7.29845996829681E-5f},
-                        Case{"az=\r", ck_az, 0.0f}, Case{"ay=abc\r", ck_ay, 0.0f},
-                        Case{"ax=+4.25\r", ck_ax, 4.25f}}) {
+  for (const Case& c :
+       {Case{"pitch=0.1\r", ck_pitch, 0.1f}, Case{"yaw=-1e-3\r", ck_yaw, -0.001f},
+        Case{"vz=7.29845996829681E-5\r", ck_vz, 7.29845996829681E-5f}, Case{"az=\r", ck_az, 0.0f},
+        Case{"ay=abc\r", ck_ay, 0.0f}, Case{"ax=+4.25\r", ck_ax, 4.25f}}) {
     SCOPED_TRACE(c.line);
     CondorValues stored;
     stored.value[c.key] = 99.0f;
@@ -467,11 +533,18 @@ TEST(SimConnectRecordDecoder, ObjectDataChannels) {
   const Bytes r = simdouble::objectDataRecord(0, flyingState());
   ASSERT_EQ(r.size(), kSimDataRecordSize);
   ASSERT_EQ(decodeSimConnectRecord(span(r), d, ground), SimRecordAction::data);
-  checkChannels(d, {{lateral_accel, 0.5}, {vertica_accel, -1.25}, {longitu_accel, 2.0},
-                    {lateral_speed, -1.5}, {vertica_speed, 2.5}, {longitu_speed, 60.0},
-                    {pitch_speed, -0.01 * kRadToDeg}, {yaw_speed, -0.02 * kRadToDeg},
-                    {roll_speed, 0.03 * kRadToDeg}, {yaw_position, 1.0 * kRadToDeg},
-                    {roll_position, 0.2 * kRadToDeg}, {pitch_position, 0.1 * kRadToDeg}});
+  checkChannels(d, {{lateral_accel, 0.5},
+                    {vertica_accel, -1.25},
+                    {longitu_accel, 2.0},
+                    {lateral_speed, -1.5},
+                    {vertica_speed, 2.5},
+                    {longitu_speed, 60.0},
+                    {pitch_speed, -0.01 * kRadToDeg},
+                    {yaw_speed, -0.02 * kRadToDeg},
+                    {roll_speed, 0.03 * kRadToDeg},
+                    {yaw_position, 1.0 * kRadToDeg},
+                    {roll_position, 0.2 * kRadToDeg},
+                    {pitch_position, 0.1 * kRadToDeg}});
   EXPECT_EQ(ground, 0) << "gear on ground is not used, sim on ground is";
   for (std::int64_t onGround : {1, 2, -1}) {
     auto s = flyingState();

@@ -36,7 +36,8 @@ std::string xplaneDatagram(std::int32_t set, std::vector<float> v) {
 // `slot` to `expected`, `other` to something else.
 template <typename Reader>
 void checkNewestDatagramPerCall(Reader& reader, int port, const std::string& shortOne,
-                                const std::string& good, const std::string& other, int slot, double expected) {
+                                const std::string& good, const std::string& other, int slot,
+                                double expected) {
   Sender sender;
   GameData data;
   ASSERT_TRUE(reader.receiver.open(port));
@@ -82,8 +83,8 @@ void checkNewestDatagramPerCall(Reader& reader, int port, const std::string& sho
 TEST(FlightReadersUdp, XPlane) {
   XPlaneReader reader;
   checkNewestDatagramPerCall(reader, kXPlanePort, xplaneDatagram(17, {1, 2, 3}).substr(0, 41),
-                             xplaneDatagram(17, {4.5f, 1, 30.5f}), xplaneDatagram(17, {-7, 1, 30.5f}),
-                             pitch_position, 4.5);
+                             xplaneDatagram(17, {4.5f, 1, 30.5f}),
+                             xplaneDatagram(17, {-7, 1, 30.5f}), pitch_position, 4.5);
 }
 
 // Datagrams of X-Plane's length without its "DATA" header (random bytes on
@@ -120,9 +121,11 @@ TEST(FlightReadersUdp, XPlaneDropsDatagramsWithoutTheDataHeader) {
 
 TEST(FlightReadersUdp, Dcs) {
   std::string good;
-  for (int i = 0; i < 25; ++i) good += (i == 11 ? std::string("0.174533") : std::string("1.000000")) + " ";
+  for (int i = 0; i < 25; ++i)
+    good += (i == 11 ? std::string("0.174533") : std::string("1.000000")) + " ";
   std::string other;
-  for (int i = 0; i < 25; ++i) other += (i == 11 ? std::string("0.500000") : std::string("1.000000")) + " ";
+  for (int i = 0; i < 25; ++i)
+    other += (i == 11 ? std::string("0.500000") : std::string("1.000000")) + " ";
   DcsReader reader;
   checkNewestDatagramPerCall(reader, kDcsPort, "1", good, other, pitch_position, 10.0);
 
@@ -140,8 +143,10 @@ TEST(FlightReadersUdp, Dcs) {
 
 TEST(FlightReadersUdp, Condor) {
   CondorReader reader;
-  const std::string good = "pitch=0.5\r\nbank=0\r\nyaw=3.14159265358979\r\nax=1\r\nay=2\r\naz=3\r\n";
-  const std::string other = "pitch=0.2\r\nbank=0\r\nyaw=3.14159265358979\r\nax=1\r\nay=2\r\naz=3\r\n";
+  const std::string good =
+      "pitch=0.5\r\nbank=0\r\nyaw=3.14159265358979\r\nax=1\r\nay=2\r\naz=3\r\n";
+  const std::string other =
+      "pitch=0.2\r\nbank=0\r\nyaw=3.14159265358979\r\nax=1\r\nay=2\r\naz=3\r\n";
   checkNewestDatagramPerCall(reader, kCondorPort, "pitch=0.9\r\n", good, other, pitch_position,
                              static_cast<double>(0.5f) * 180 / 3.14159265358979);
   EXPECT_FLOAT_EQ(reader.stored.value[ck_pitch], 0.5f) << "the short datagram stored nothing";

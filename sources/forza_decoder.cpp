@@ -10,7 +10,8 @@ namespace vr::sources {
 using namespace base;
 
 bool forzaRaceOn(std::span<const std::uint8_t> b) {
-  return b.size() >= kForzaSledLength && static_cast<std::int32_t>(loadU32(b, forza::kIsRaceOn)) == 1;
+  return b.size() >= kForzaSledLength &&
+         static_cast<std::int32_t>(loadU32(b, forza::kIsRaceOn)) == 1;
 }
 
 bool decodeForza(std::span<const std::uint8_t> b, GameData& d) {

@@ -18,13 +18,13 @@ inline constexpr std::size_t kForzaSledLength = 232;
 
 // Byte offsets in the sled part. The car's frame: x right, y up, z forward.
 namespace forza {
-inline constexpr std::size_t kIsRaceOn = 0;         // int32: 1 driving, 0 menus and pauses
-inline constexpr std::size_t kTimestamp = 4;        // uint32, ms
-inline constexpr std::size_t kCurrentRpm = 16;      // after max (8) and idle (12)
-inline constexpr std::size_t kAcceleration = 20;    // x, y, z, m/s^2
-inline constexpr std::size_t kVelocity = 32;        // x, y, z, m/s
-inline constexpr std::size_t kAngularVelocity = 44; // x, y, z: pitch, yaw, roll rate, rad/s
-inline constexpr std::size_t kYaw = 56;             // then pitch (60) and roll (64), rad
+inline constexpr std::size_t kIsRaceOn = 0;          // int32: 1 driving, 0 menus and pauses
+inline constexpr std::size_t kTimestamp = 4;         // uint32, ms
+inline constexpr std::size_t kCurrentRpm = 16;       // after max (8) and idle (12)
+inline constexpr std::size_t kAcceleration = 20;     // x, y, z, m/s^2
+inline constexpr std::size_t kVelocity = 32;         // x, y, z, m/s
+inline constexpr std::size_t kAngularVelocity = 44;  // x, y, z: pitch, yaw, roll rate, rad/s
+inline constexpr std::size_t kYaw = 56;              // then pitch (60) and roll (64), rad
 }  // namespace forza
 
 // Whether a datagram carries driving telemetry: it begins with a whole

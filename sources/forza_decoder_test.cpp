@@ -34,11 +34,12 @@ double f(float x) { return static_cast<double>(x); }
 // of `length` bytes whose bytes past the sled are noise.
 Bytes forzaDatagram(std::size_t length = kForzaSledLength, std::int32_t raceOn = 1) {
   Bytes b(length, 0);
-  for (std::size_t i = kForzaSledLength; i < length; ++i) b[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+  for (std::size_t i = kForzaSledLength; i < length; ++i)
+    b[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   putI32(b, forza::kIsRaceOn, raceOn);
   putI32(b, forza::kTimestamp, 123456);
-  putF32(b, 8, 8000.0f);   // max rpm
-  putF32(b, 12, 900.0f);   // idle rpm
+  putF32(b, 8, 8000.0f);  // max rpm
+  putF32(b, 12, 900.0f);  // idle rpm
   putF32(b, forza::kCurrentRpm, 5400.5f);
   const float accel[3] = {2.5f, -0.75f, 4.25f}, vel[3] = {1.5f, -0.25f, 30.0f};
   const float rates[3] = {0.05f, -0.4f, 0.12f}, angles[3] = {1.2f, 0.03f, -0.06f};
@@ -58,16 +59,23 @@ TEST(ForzaDecoder, SledFieldsGoToTheCarFrameChannels) {
   GameData d = markedData();
   d.gameTime = 123.4;
   ASSERT_TRUE(decodeForza(span(forzaDatagram()), d));
-  testing::checkChannelsWithin(
-      d,
-      {{lateral_accel, 2.5}, {vertica_accel, -0.75}, {longitu_accel, 4.25},
-       {lateral_speed, 1.5}, {vertica_speed, -0.25}, {longitu_speed, 30},
-       // about x (pitch) nose down is positive in the game: negated
-       {pitch_speed, -f(0.05f) * kRadToDeg}, {yaw_speed, f(-0.4f) * kRadToDeg},
-       {roll_speed, f(0.12f) * kRadToDeg}, {yaw_position, f(1.2f) * kRadToDeg},
-       {pitch_position, -f(0.03f) * kRadToDeg}, {roll_position, f(-0.06f) * kRadToDeg},
-       {rpm, 5400.5}, {speed, std::sqrt(1.5 * 1.5 + 0.25 * 0.25 + 30.0 * 30.0)}},
-      kAddedGravity, 1e-9);
+  testing::checkChannelsWithin(d,
+                               {{lateral_accel, 2.5},
+                                {vertica_accel, -0.75},
+                                {longitu_accel, 4.25},
+                                {lateral_speed, 1.5},
+                                {vertica_speed, -0.25},
+                                {longitu_speed, 30},
+                                // about x (pitch) nose down is positive in the game: negated
+                                {pitch_speed, -f(0.05f) * kRadToDeg},
+                                {yaw_speed, f(-0.4f) * kRadToDeg},
+                                {roll_speed, f(0.12f) * kRadToDeg},
+                                {yaw_position, f(1.2f) * kRadToDeg},
+                                {pitch_position, -f(0.03f) * kRadToDeg},
+                                {roll_position, f(-0.06f) * kRadToDeg},
+                                {rpm, 5400.5},
+                                {speed, std::sqrt(1.5 * 1.5 + 0.25 * 0.25 + 30.0 * 30.0)}},
+                               kAddedGravity, 1e-9);
   testing::checkGravity(d);
   EXPECT_DOUBLE_EQ(d.gameTime, 123.456);
   EXPECT_NEAR(d.gameTimeStep, 56.0, 1e-9);

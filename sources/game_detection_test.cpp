@@ -64,7 +64,8 @@ struct World {
     return *this;
   }
   World& nl2Server() {
-    nl2 = std::make_unique<Nl2Server>(std::vector<std::uint8_t>{'N', 0, 1, 0, 0, 4, 0xD2, 0, 0, 'L'});
+    nl2 =
+        std::make_unique<Nl2Server>(std::vector<std::uint8_t>{'N', 0, 1, 0, 0, 4, 0xD2, 0, 0, 'L'});
     EXPECT_TRUE(nl2->listening());
     return *this;
   }
@@ -80,10 +81,9 @@ struct World {
 };
 
 SimConnectBinding& doubleBinding() {
-  static SimConnectBinding b(
-      (std::filesystem::path(platform::selfExecutablePath()).parent_path() /
-       platform::libraryFileName("SimConnect"))
-          .string());
+  static SimConnectBinding b((std::filesystem::path(platform::selfExecutablePath()).parent_path() /
+                              platform::libraryFileName("SimConnect"))
+                                 .string());
   return b;
 }
 
@@ -165,10 +165,10 @@ TEST_F(Detection, AProbesRepeatedFailureIsSaidOncePerEpisode) {
 // The probe and preference order hosts rely on: the flight simulators,
 // MSFS 2024 and Assetto Corsa EVO beside their older siblings, the truck
 // simulator last.
-constexpr int kProbeOrder[] = {kXPlane,   kDcs,       kMsfs2020,   kMsfs2024, kAssettoCorsa,
-                               kAssettoCorsaEvo,      kRaceRoom,   kDirtRally2, kCondor2,
-                               kF1,       kNoLimits2, kPCars2,     kIRacing,  kWrc,
-                               kBeamNg,   kLfs,       kRFactor2,   kTruckSim};
+constexpr int kProbeOrder[] = {
+    kXPlane,   kDcs,        kMsfs2020, kMsfs2024, kAssettoCorsa, kAssettoCorsaEvo,
+    kRaceRoom, kDirtRally2, kCondor2,  kF1,       kNoLimits2,    kPCars2,
+    kIRacing,  kWrc,        kBeamNg,   kLfs,      kRFactor2,     kTruckSim};
 
 // The 1-based probe step of each game.
 int probeStep(int id) {
@@ -211,20 +211,29 @@ std::vector<GameCase> gameCases() {
       {kMsfs2020, "MSFS2020", [](World& w) { w.simulator().process("FlightSimulator.exe"); },
        [](GameSourceSet& s) { return s.readerAs<SimConnectReader>(kMsfs2020).hasConnection(); }},
       {kMsfs2024, "MSFS2024", [](World& w) { w.simulator().process("FlightSimulator2024.exe"); },
-       [](GameSourceSet& s) { return s.readerAs<Msfs2024Reader>(kMsfs2024).hasConnection() && !s.readerAs<SimConnectReader>(kMsfs2020).hasConnection(); }},
+       [](GameSourceSet& s) {
+         return s.readerAs<Msfs2024Reader>(kMsfs2024).hasConnection() &&
+                !s.readerAs<SimConnectReader>(kMsfs2020).hasConnection();
+       }},
       {kAssettoCorsa, "AssettoCorsa/Comp.",
        [](World& w) { w.block("Local\\acpmf_graphics", 1320).put<std::int32_t>(4, 2); },
        [](GameSourceSet& s) {
-         return s.readerAs<AssettoCorsaReader>(kAssettoCorsa).physics.view() && s.readerAs<AssettoCorsaReader>(kAssettoCorsa).graphics.view();
+         return s.readerAs<AssettoCorsaReader>(kAssettoCorsa).physics.view() &&
+                s.readerAs<AssettoCorsaReader>(kAssettoCorsa).graphics.view();
        }},
       {kAssettoCorsaEvo, "AssettoCorsaEvo", [](World& w) { w.process("AssettoCorsaEVO.exe"); },
-       [](GameSourceSet& s) { return s.readerAs<AssettoCorsaEvoReader>(kAssettoCorsaEvo).physics.view() != nullptr; }},
+       [](GameSourceSet& s) {
+         return s.readerAs<AssettoCorsaEvoReader>(kAssettoCorsaEvo).physics.view() != nullptr;
+       }},
       {kRaceRoom, "RaceRoom",
        [](World& w) {
          w.process("RRRE.exe");
          w.block("$R3E", 39320);
        },
-       [](GameSourceSet& s) { return s.readerAs<RaceRoomReader>(kRaceRoom).shm.mapped == 1 && s.readerAs<RaceRoomReader>(kRaceRoom).shm.active == 1; },
+       [](GameSourceSet& s) {
+         return s.readerAs<RaceRoomReader>(kRaceRoom).shm.mapped == 1 &&
+                s.readerAs<RaceRoomReader>(kRaceRoom).shm.active == 1;
+       },
        "Found RRRE.exe, mapping shared memory...\nMemory mapped successfully\n"},
       {kDirtRally2, "DirtRally2", [](World& w) { w.udp(20778); },
        [](GameSourceSet&) { return portHeld(20778); }},
@@ -237,16 +246,21 @@ std::vector<GameCase> gameCases() {
        [](GameSourceSet&) { return portHeld(20777); }},
       {kNoLimits2, "NoLimits2", [](World& w) { w.nl2Server(); },
        [](GameSourceSet& s) {
-         return s.readerAs<NoLimits2Reader>(kNoLimits2).connectedMarker == 1 && s.readerAs<NoLimits2Reader>(kNoLimits2).socket != platform::kInvalidSocket;
+         return s.readerAs<NoLimits2Reader>(kNoLimits2).connectedMarker == 1 &&
+                s.readerAs<NoLimits2Reader>(kNoLimits2).socket != platform::kInvalidSocket;
        }},
       {kPCars2, "PCAR2/Automobilista2", [](World& w) { w.block("$pcars2$", 20700); },
-       [](GameSourceSet& s) { return s.readerAs<PCars2Reader>(kPCars2).shm.mapped == 1; }, "Memory mapped successfully\n"},
+       [](GameSourceSet& s) { return s.readerAs<PCars2Reader>(kPCars2).shm.mapped == 1; },
+       "Memory mapped successfully\n"},
       {kIRacing, "iRacing",
        [](World& w) {
          w.process("Iracing.exe").namedEvent("Local\\IRSDKDataValidEvent");
          w.block("Local\\IRSDKMemMapFileName", 4096);
        },
-       [](GameSourceSet& s) { return s.readerAs<IRacingReader>(kIRacing).initialised && s.readerAs<IRacingReader>(kIRacing).openMarker; }},
+       [](GameSourceSet& s) {
+         return s.readerAs<IRacingReader>(kIRacing).initialised &&
+                s.readerAs<IRacingReader>(kIRacing).openMarker;
+       }},
       {kWrc, "WRC23", [](World& w) { w.udp(20788); },
        [](GameSourceSet&) { return portHeld(20788); }},
       {kBeamNg, "BeamNG", [](World& w) { w.udp(4444); },
@@ -258,13 +272,20 @@ std::vector<GameCase> gameCases() {
          w.process("rFactor2.exe");
          w.block("Local\\Vellorapid_rf2_data", 1888).put<std::int32_t>(0, 0);
        },
-       [](GameSourceSet& s) { return s.readerAs<RFactor2Reader>(kRFactor2).shm.mapped == 1 && s.readerAs<RFactor2Reader>(kRFactor2).shm.block.view(); },
+       [](GameSourceSet& s) {
+         return s.readerAs<RFactor2Reader>(kRFactor2).shm.mapped == 1 &&
+                s.readerAs<RFactor2Reader>(kRFactor2).shm.block.view();
+       },
        "Memory mapped successfully\n"},
       {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("eurotrucks2.exe"); },
-       [](GameSourceSet& s) { return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr; }},
+       [](GameSourceSet& s) {
+         return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr;
+       }},
       // American Truck Simulator: the same plug-in, block and id.
       {kTruckSim, "ETSM2/AMT", [](World& w) { w.process("amtrucks.exe"); },
-       [](GameSourceSet& s) { return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr; }},
+       [](GameSourceSet& s) {
+         return s.readerAs<TruckSimReader>(kTruckSim).block.view() != nullptr;
+       }},
       // Forza: its port alone, after all of the first 18 steps.
       {kForza, "Forza", [](World& w) { w.udp(5300); },
        [](GameSourceSet&) { return portHeld(5300); }},
@@ -415,7 +436,8 @@ TEST_F(Detection, AFailedConnectionHoldsNothing) {
     auto block = std::make_unique<GameBlock>("$R3E", 39320);
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(set.detectGame());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Found RRRE.exe, mapping shared memory...\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Found RRRE.exe, mapping shared memory...\n");
     block.reset();
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(set.connectGame());
@@ -430,7 +452,8 @@ TEST_F(Detection, Msfs2024KeepsItsConnectionAndIsSkippedWhileHeld) {
   World world;
   world.simulator();
   EXPECT_FALSE(set.detectGame());
-  EXPECT_FALSE(set.readerAs<SimConnectReader>(kMsfs2020).hasConnection()) << "step 3 closes what it opened";
+  EXPECT_FALSE(set.readerAs<SimConnectReader>(kMsfs2020).hasConnection())
+      << "step 3 closes what it opened";
   EXPECT_TRUE(set.readerAs<Msfs2024Reader>(kMsfs2024).hasConnection()) << "step 4 keeps it";
   world.sim->clearLog();
   world.process("FlightSimulator2024.exe");
@@ -492,11 +515,29 @@ TEST_F(Detection, ASurvivingFlagIsActedOnAfterTheEarlierGame) {
 
 TEST(GameNames, EveryIdHasItsNameAndFitsTheBuffer) {
   // Null: an id without a row (yet), which names no game.
-  const char* expected[kGameIdSlots] = {
-      "Xplane", "DCS", "MSFS2020", "AssettoCorsa/Comp.", "RaceRoom", "DirtRally2",
-      "Condor2", "F1-2023-24", "NoLimits2", "PCAR2/Automobilista2", "iRacing", "WRC23",
-      "BeamNG", "LFS", "rFactor2", "MSFS2024", "AssettoCorsaEvo", "ETSM2/AMT", "Forza", "GT7",
-      "LMU", "IL-2", "RBR"};
+  const char* expected[kGameIdSlots] = {"Xplane",
+                                        "DCS",
+                                        "MSFS2020",
+                                        "AssettoCorsa/Comp.",
+                                        "RaceRoom",
+                                        "DirtRally2",
+                                        "Condor2",
+                                        "F1-2023-24",
+                                        "NoLimits2",
+                                        "PCAR2/Automobilista2",
+                                        "iRacing",
+                                        "WRC23",
+                                        "BeamNG",
+                                        "LFS",
+                                        "rFactor2",
+                                        "MSFS2024",
+                                        "AssettoCorsaEvo",
+                                        "ETSM2/AMT",
+                                        "Forza",
+                                        "GT7",
+                                        "LMU",
+                                        "IL-2",
+                                        "RBR"};
   GameSourceSet set{CountingClock::clock()};
   int rows = 0;
   for (int id = 0; id < kGameIdSlots; ++id) {

@@ -47,9 +47,9 @@ class GameReader {
 
   const GameInfo& game() const { return *game_; }
 
-  base::Stopwatch stopwatch;         // interval between two accepted updates
-  base::GameData* data = nullptr;    // set on every read call
-  std::int32_t groundState = 0;      // 1 on the ground; selects the profile
+  base::Stopwatch stopwatch;       // interval between two accepted updates
+  base::GameData* data = nullptr;  // set on every read call
+  std::int32_t groundState = 0;    // 1 on the ground; selects the profile
   base::SaidOnce probeNotes;
 
  private:

@@ -65,7 +65,7 @@ class GameSourceSet {
   bool isSet(int gameId) const { return connected[gameId].load(std::memory_order_relaxed) != 0; }
 
   const base::Clock* clock_;
-  bool episodeOpen_ = false;  // game-source thread only
+  bool episodeOpen_ = false;                           // game-source thread only
   std::unique_ptr<GameReader> readers_[kGameIdSlots];  // null for an id without a row
 };
 

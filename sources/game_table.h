@@ -69,10 +69,10 @@ using ReaderFactory = std::unique_ptr<GameReader> (*)(const GameInfo&);
 
 struct GameInfo {
   GameId id;
-  const char* name;        // display name, at most kGameNameCapacity - 1 chars
-  NameList executables;    // any of them running (exact letter case) counts
-  int port;                // the UDP or TCP port the game talks on, 0 for none
-  NameList blocks;         // shared-memory blocks and events, in the reader's order
+  const char* name;      // display name, at most kGameNameCapacity - 1 chars
+  NameList executables;  // any of them running (exact letter case) counts
+  int port;              // the UDP or TCP port the game talks on, 0 for none
+  NameList blocks;       // shared-memory blocks and events, in the reader's order
   ReaderFactory makeReader;
 };
 

@@ -100,11 +100,11 @@ bool decodeGranTurismo(std::span<const std::uint8_t> p, GranTurismoHistory& h, G
   const std::uint16_t flags = static_cast<std::uint16_t>(p[gt7::kFlags] | p[gt7::kFlags + 1] << 8);
   if (flags & (gt7::kPaused | gt7::kLoading)) return false;
   const bool felt = format != 'A';
-  if (!finite(p, gt7::kVelocity, 10) || !finite(p, gt7::kSpeed, 1) ||
-      !finite(p, gt7::kRpm, 1) || (felt && !finite(p, gt7::kSway, 3)))
+  if (!finite(p, gt7::kVelocity, 10) || !finite(p, gt7::kSpeed, 1) || !finite(p, gt7::kRpm, 1) ||
+      (felt && !finite(p, gt7::kSway, 3)))
     return false;
-  Quaternion q{f32(p, gt7::kOrientation), f32(p, gt7::kOrientation + 4), f32(p, gt7::kOrientation + 8),
-               f32(p, gt7::kOrientation + 12)};
+  Quaternion q{f32(p, gt7::kOrientation), f32(p, gt7::kOrientation + 4),
+               f32(p, gt7::kOrientation + 8), f32(p, gt7::kOrientation + 12)};
   const double norm = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   if (!(norm > 0.5 && norm < 2.0)) return false;  // no rotation: a broken packet
   q = {q.x / norm, q.y / norm, q.z / norm, q.w / norm};
@@ -128,7 +128,8 @@ bool decodeGranTurismo(std::span<const std::uint8_t> p, GranTurismoHistory& h, G
   v[yaw_speed] = -radToDeg(f32(p, w + 4));
   v[roll_speed] = -radToDeg(f32(p, w + 8));
 
-  const double world[3] = {f32(p, gt7::kVelocity), f32(p, gt7::kVelocity + 4), f32(p, gt7::kVelocity + 8)};
+  const double world[3] = {f32(p, gt7::kVelocity), f32(p, gt7::kVelocity + 4),
+                           f32(p, gt7::kVelocity + 8)};
   double body[3];
   toBody(q, world, body);
   v[lateral_speed] = body[0];

@@ -38,13 +38,15 @@ std::vector<Bytes> packets(const std::string& name, std::size_t length) {
   EXPECT_EQ(all.size() % length, 0u);
   std::vector<Bytes> out;
   for (std::size_t at = 0; at + length <= all.size(); at += length)
-    out.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + length));
+    out.emplace_back(all.begin() + static_cast<long>(at),
+                     all.begin() + static_cast<long>(at + length));
   return out;
 }
 
 Bytes hex(const char* text) {
   Bytes b;
-  for (const char* p = text; p[0] && p[1]; p += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+  for (const char* p = text; p[0] && p[1]; p += 2)
+    b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
   return b;
 }
 
@@ -73,15 +75,16 @@ TEST(Salsa20, PublishedVectors) {
   // The 32-byte-key expansion example: k = 1..16, 201..216; n = 101..116
   // (nonce 101..108, block counter 109..116 little-endian).
   std::uint8_t key[32], nonce[8];
-  for (int i = 0; i < 16; ++i) key[i] = static_cast<std::uint8_t>(1 + i), key[16 + i] = static_cast<std::uint8_t>(201 + i);
+  for (int i = 0; i < 16; ++i)
+    key[i] = static_cast<std::uint8_t>(1 + i), key[16 + i] = static_cast<std::uint8_t>(201 + i);
   for (int i = 0; i < 8; ++i) nonce[i] = static_cast<std::uint8_t>(101 + i);
   std::uint64_t counter = 0;
   for (int i = 7; i >= 0; --i) counter = counter << 8 | static_cast<std::uint64_t>(109 + i);
-  const std::uint8_t expanded[64] = {69,  37,  68,  39,  41,  15,  107, 193, 255, 139, 122, 6,   170,
-                                     233, 217, 98,  89,  144, 182, 106, 21,  51,  200, 65,  239, 49,
-                                     222, 34,  215, 114, 40,  126, 104, 197, 7,   225, 197, 153, 31,
-                                     2,   102, 78,  76,  176, 84,  245, 246, 184, 177, 160, 133, 130,
-                                     6,   72,  149, 119, 192, 195, 132, 236, 234, 103, 246, 74};
+  const std::uint8_t expanded[64] = {
+      69,  37,  68,  39,  41,  15,  107, 193, 255, 139, 122, 6,   170, 233, 217, 98,
+      89,  144, 182, 106, 21,  51,  200, 65,  239, 49,  222, 34,  215, 114, 40,  126,
+      104, 197, 7,   225, 197, 153, 31,  2,   102, 78,  76,  176, 84,  245, 246, 184,
+      177, 160, 133, 130, 6,   72,  149, 119, 192, 195, 132, 236, 234, 103, 246, 74};
   std::uint8_t stream[64] = {};
   salsa20Xor(key, nonce, counter, stream, 64);
   EXPECT_EQ(Bytes(stream, stream + 64), Bytes(expanded, expanded + 64));
@@ -137,7 +140,8 @@ TEST(GranTurismoDecrypt, EachFormatRoundTripsAndOtherLengthsAreRefused) {
     SCOPED_TRACE(length);
     Bytes cut(plain.begin(), plain.begin() + static_cast<long>(length));
     Bytes enc = cut;
-    ASSERT_TRUE(encryptGranTurismo({enc.data(), enc.size()}, 0x1234ABCDu + static_cast<std::uint32_t>(length)));
+    ASSERT_TRUE(encryptGranTurismo({enc.data(), enc.size()},
+                                   0x1234ABCDu + static_cast<std::uint32_t>(length)));
     EXPECT_NE(enc, cut);
     std::uint8_t back[kGt7MaxLength];
     ASSERT_TRUE(decryptGranTurismo(span(enc), back));
@@ -169,7 +173,8 @@ struct Lap {
 // and roll change as their rates say, and in each turn (eight packets
 // right, eight left) the yaw rate has the turn's sign.
 TEST(GranTurismoDecoder, RecordedTurnsFollowTheConvention) {
-  for (const Lap lap : {Lap{"demo_C_368_turns.bin", kGt7LengthC}, Lap{"replay_A_296_turns.bin", kGt7LengthA}}) {
+  for (const Lap lap :
+       {Lap{"demo_C_368_turns.bin", kGt7LengthC}, Lap{"replay_A_296_turns.bin", kGt7LengthA}}) {
     SCOPED_TRACE(lap.file);
     const auto ps = packets(lap.file, lap.length);
     ASSERT_EQ(ps.size(), 16u);
@@ -190,7 +195,8 @@ TEST(GranTurismoDecoder, RecordedTurnsFollowTheConvention) {
       }
       // Rates against the angles' change over the seven steps of 1/60 s.
       const double span7 = 7.0 / 60.0;
-      const double yawRate = wrapDegrees(seen[7].values[yaw_position] - seen[0].values[yaw_position]) / span7;
+      const double yawRate =
+          wrapDegrees(seen[7].values[yaw_position] - seen[0].values[yaw_position]) / span7;
       double meanYaw = 0;
       for (const GameData& g : seen) meanYaw += g.values[yaw_speed] / 8;
       EXPECT_NEAR(yawRate, meanYaw, 0.1 * std::fabs(meanYaw));
@@ -210,13 +216,15 @@ TEST(GranTurismoDecoder, RecordedTurnsFollowTheConvention) {
       const double centripetal = last.values[speed] * courseRate * kDegToRad;
       EXPECT_GT(centripetal * meanYaw, 0.0) << "the path bends the way the car turns";
       double meanLateral = 0;
-      for (std::size_t i = 1; i < seen.size(); ++i) meanLateral += seen[i].values[lateral_accel] / 7;
+      for (std::size_t i = 1; i < seen.size(); ++i)
+        meanLateral += seen[i].values[lateral_accel] / 7;
       EXPECT_NEAR(meanLateral, centripetal, 0.25 * std::fabs(centripetal));
       for (const int axis : {0, 1, 2}) {
         const int g[3][3] = {{lateral_accel, lateral_gravi, lateral_accel_g},
                              {longitu_accel, longitu_gravi, longitu_accel_g},
                              {vertica_accel, vertica_gravi, vertica_accel_g}};
-        EXPECT_NEAR(last.values[g[axis][0]] + last.values[g[axis][1]], last.values[g[axis][2]], 1e-9);
+        EXPECT_NEAR(last.values[g[axis][0]] + last.values[g[axis][1]], last.values[g[axis][2]],
+                    1e-9);
       }
       // Level road: gravity is almost all vertical.
       EXPECT_NEAR(last.values[vertica_gravi], kGravity, 0.05);
@@ -227,7 +235,8 @@ TEST(GranTurismoDecoder, RecordedTurnsFollowTheConvention) {
 // Pitch and roll rates keep the sign of their angles' change over the two
 // recordings' packets wherever the angle moved clearly.
 TEST(GranTurismoDecoder, PitchAndRollRatesRunWithTheirAngles) {
-  for (const Lap lap : {Lap{"demo_C_368_turns.bin", kGt7LengthC}, Lap{"replay_A_296_turns.bin", kGt7LengthA}}) {
+  for (const Lap lap :
+       {Lap{"demo_C_368_turns.bin", kGt7LengthC}, Lap{"replay_A_296_turns.bin", kGt7LengthA}}) {
     SCOPED_TRACE(lap.file);
     const auto ps = packets(lap.file, lap.length);
     int compared = 0, agreed = 0;
@@ -235,10 +244,12 @@ TEST(GranTurismoDecoder, PitchAndRollRatesRunWithTheirAngles) {
       GranTurismoHistory h;
       std::vector<GameData> seen(8);
       for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(decodeGranTurismo(span(ps[static_cast<std::size_t>(turn * 8 + i)]), h, seen[static_cast<std::size_t>(i)]));
+        ASSERT_TRUE(decodeGranTurismo(span(ps[static_cast<std::size_t>(turn * 8 + i)]), h,
+                                      seen[static_cast<std::size_t>(i)]));
       for (std::size_t i = 0; i + 2 < seen.size(); ++i) {
         const GameData &a = seen[i], &mid = seen[i + 1], &b = seen[i + 2];
-        for (const auto& [angle, rate] : {std::pair{pitch_position, pitch_speed}, std::pair{roll_position, roll_speed}}) {
+        for (const auto& [angle, rate] :
+             {std::pair{pitch_position, pitch_speed}, std::pair{roll_position, roll_speed}}) {
           const double change = (b.values[angle] - a.values[angle]) * 30.0;  // deg/s over 2/60 s
           if (std::fabs(change) < 1.0 || std::fabs(mid.values[rate]) < 1.0) continue;
           ++compared;
@@ -261,8 +272,10 @@ TEST(GranTurismoDecoder, ConsoleAccelerationsCarryGravity) {
   double meanVertical = 0;
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(decodeGranTurismo(span(ps[static_cast<std::size_t>(i)]), h, d));
-    EXPECT_NEAR(d.values[vertica_accel_g], loadF32(span(ps[static_cast<std::size_t>(i)]), gt7::kSway + 4) + kGravity, 1e-6);
-    EXPECT_NEAR(d.values[longitu_accel_g], loadF32(span(ps[static_cast<std::size_t>(i)]), gt7::kSway + 8), 1e-6);
+    EXPECT_NEAR(d.values[vertica_accel_g],
+                loadF32(span(ps[static_cast<std::size_t>(i)]), gt7::kSway + 4) + kGravity, 1e-6);
+    EXPECT_NEAR(d.values[longitu_accel_g],
+                loadF32(span(ps[static_cast<std::size_t>(i)]), gt7::kSway + 8), 1e-6);
     meanVertical += d.values[vertica_accel_g] / 8;
   }
   EXPECT_NEAR(meanVertical, kGravity, 3.0) << "about 1 g up on a level road";
@@ -308,7 +321,10 @@ TEST(GranTurismoDecoder, BrokenOrPausedPacketsChangeNothing) {
       {"NaN quaternion w", [](Bytes& b) { putF32(b, gt7::kOrientation + 12, sNan); }},
       {"NaN speed", [](Bytes& b) { putF32(b, gt7::kSpeed, sNan); }},
       {"infinite heave", [](Bytes& b) { putF32(b, gt7::kSway + 4, sInf); }},
-      {"zero quaternion", [](Bytes& b) { for (int i = 0; i < 4; ++i) putF32(b, gt7::kOrientation + 4 * i, 0.0f); }},
+      {"zero quaternion",
+       [](Bytes& b) {
+         for (int i = 0; i < 4; ++i) putF32(b, gt7::kOrientation + 4 * i, 0.0f);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -21,7 +21,8 @@ bool GranTurismoReader::probe() {
   const std::uint32_t console = granTurismoAddress().load();
   if (console == 0) return false;
   receiver.onlyFrom = console;
-  const UdpReceiver::Greeting hello{console, static_cast<std::uint16_t>(kGt7ConsolePort), kGt7Heartbeat};
+  const UdpReceiver::Greeting hello{console, static_cast<std::uint16_t>(kGt7ConsolePort),
+                                    kGt7Heartbeat};
   return receiver.probe(game().port, &hello) != 0;
 }
 
@@ -39,7 +40,8 @@ bool GranTurismoReader::open() {
 
 void GranTurismoReader::heartbeat(std::int64_t now) {
   lastHeartbeat_ = now;
-  if (receiver.sendByte(granTurismoAddress().load(), static_cast<std::uint16_t>(kGt7ConsolePort), kGt7Heartbeat))
+  if (receiver.sendByte(granTurismoAddress().load(), static_cast<std::uint16_t>(kGt7ConsolePort),
+                        kGt7Heartbeat))
     ++heartbeatsSent;
 }
 

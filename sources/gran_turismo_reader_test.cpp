@@ -55,7 +55,8 @@ std::size_t lengthOf(std::uint8_t format) {
 // heartbeat, until none came for `timeout`.
 class Console {
  public:
-  explicit Console(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) : timeout_(timeout) {
+  explicit Console(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+      : timeout_(timeout) {
     platform::socketLibraryStart();
     socket_ = platform::udpSocket();
     platform::setNonBlocking(socket_);
@@ -140,10 +141,12 @@ TEST_F(Gt7Reader, TheHostsAddressIsTakenOnlyWhenItIsOne) {
     const char* text;
     bool taken;
   };
-  const Case cases[] = {{"192.168.1.40", true}, {"127.0.0.1", true},   {nullptr, false},
-                        {"", false},            {"192.168.1", false},  {"192.168.1.256", false},
-                        {"ps5.local", false},   {" 10.0.0.2", false},  {"10.0.0.2 ", false},
-                        {"0.0.0.0", false},     {"255.255.255.255", false}, {"::1", false}};
+  const Case cases[] = {{"192.168.1.40", true},     {"127.0.0.1", true},
+                        {nullptr, false},           {"", false},
+                        {"192.168.1", false},       {"192.168.1.256", false},
+                        {"ps5.local", false},       {" 10.0.0.2", false},
+                        {"10.0.0.2 ", false},       {"0.0.0.0", false},
+                        {"255.255.255.255", false}, {"::1", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "null");
     ASSERT_TRUE(setGranTurismoAddress("10.1.2.3"));
@@ -200,13 +203,15 @@ TEST_F(Gt7Reader, AFormatAskedByAnotherProgramIsReadToo) {
       platform::closeSocket(other);
     }
     const auto end = Clock::now() + std::chrono::seconds(5);
-    while (console.format() != format && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (console.format() != format && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(console.format(), format);
     GranTurismoReader reader;
     ASSERT_TRUE(reader.open());
     GameData d;
     const double before = d.gameTime;
-    ASSERT_TRUE(readUntil(reader, d, [&] { return d.gameTime != before && d.values[speed] > 10.0; }));
+    ASSERT_TRUE(
+        readUntil(reader, d, [&] { return d.gameTime != before && d.values[speed] > 10.0; }));
     EXPECT_EQ(console.format(), format) << "the first format sticks";
     reader.close();
   }
@@ -225,7 +230,8 @@ TEST_F(Gt7Reader, HeartbeatsKeepComingAndComeSoonerAfterSilence) {
   // few more if the console's first packet was slow on a loaded machine),
   // never one every 100 ms, and the console never times out.
   const auto flowEnd = Clock::now() + std::chrono::milliseconds(2500);
-  readUntil(reader, d, [&] { return Clock::now() >= flowEnd; }, 10.0);
+  readUntil(
+      reader, d, [&] { return Clock::now() >= flowEnd; }, 10.0);
   const int flowing = console.heartbeats();
   EXPECT_GE(flowing, 3);
   EXPECT_LE(flowing, 8);
@@ -239,7 +245,8 @@ TEST_F(Gt7Reader, HeartbeatsKeepComingAndComeSoonerAfterSilence) {
   GranTurismoReader quiet;
   ASSERT_TRUE(quiet.open());
   const auto quietEnd = Clock::now() + std::chrono::milliseconds(1000);
-  readUntil(quiet, d, [&] { return Clock::now() >= quietEnd; }, 10.0);
+  readUntil(
+      quiet, d, [&] { return Clock::now() >= quietEnd; }, 10.0);
   EXPECT_GE(quiet.heartbeatsSent, 5u);
   EXPECT_LE(quiet.heartbeatsSent, 12u);
   quiet.close();
@@ -251,7 +258,8 @@ TEST_F(Gt7Reader, HeartbeatsKeepComingAndComeSoonerAfterSilence) {
 std::uint32_t secondLoopbackSeenAs() {
   platform::SocketHandle from = platform::udpSocket(), to = platform::udpSocket();
   std::uint32_t seen = 0;
-  if (platform::bindAddress(from, 0x7F000002u, 0) && platform::bindAddress(to, platform::kLoopbackAddress, 33741)) {
+  if (platform::bindAddress(from, 0x7F000002u, 0) &&
+      platform::bindAddress(to, platform::kLoopbackAddress, 33741)) {
     const std::uint8_t byte = 1;
     platform::sendDatagram(from, platform::kLoopbackAddress, 33741, &byte, 1);
     std::uint8_t got = 0;
@@ -268,7 +276,8 @@ std::uint32_t secondLoopbackSeenAs() {
 TEST_F(Gt7Reader, OnlyTheConsolesGoodPacketsReachTheRecord) {
   ASSERT_TRUE(setGranTurismoAddress("127.0.0.1"));
   const bool strangerVisible = secondLoopbackSeenAs() == 0x7F000002u;
-  if (!strangerVisible) std::printf("note: 127.0.0.2 shows as another address here; the stranger case is left out\n");
+  if (!strangerVisible)
+    std::printf("note: 127.0.0.2 shows as another address here; the stranger case is left out\n");
   GranTurismoReader reader;
   ASSERT_TRUE(reader.open());
   platform::SocketHandle stranger = platform::udpSocket();
@@ -280,7 +289,8 @@ TEST_F(Gt7Reader, OnlyTheConsolesGoodPacketsReachTheRecord) {
   Bytes enc = good;
   ASSERT_TRUE(encryptGranTurismo({enc.data(), enc.size()}, 77));
   auto send = [](platform::SocketHandle s, const Bytes& b) {
-    ASSERT_EQ(platform::sendDatagram(s, platform::kLoopbackAddress, kGt7ReceivePort, b.data(), static_cast<int>(b.size())),
+    ASSERT_EQ(platform::sendDatagram(s, platform::kLoopbackAddress, kGt7ReceivePort, b.data(),
+                                     static_cast<int>(b.size())),
               static_cast<int>(b.size()));
   };
   Bytes wrongMagic = good;
@@ -296,7 +306,8 @@ TEST_F(Gt7Reader, OnlyTheConsolesGoodPacketsReachTheRecord) {
   send(console, plainText);
   const std::uint64_t refusals = strangerVisible ? 1 : 0;
   const auto end = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < end && (reader.receiver.rejectedCount() < refusals || reader.malformedDatagrams < 3)) {
+  while (Clock::now() < end &&
+         (reader.receiver.rejectedCount() < refusals || reader.malformedDatagrams < 3)) {
     EXPECT_FALSE(reader.read(d));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -46,7 +46,8 @@ Il2Fields il2Standing(double pitch, double roll, bool swapped = false) {
   f.yaw = 0.7;
   f.pitch = pitch * kRad;
   f.roll = roll * kRad;
-  const double fwd = kGravity * std::sin(f.pitch), up = kGravity * std::cos(f.pitch) * std::cos(f.roll),
+  const double fwd = kGravity * std::sin(f.pitch),
+               up = kGravity * std::cos(f.pitch) * std::cos(f.roll),
                right = -kGravity * std::cos(f.pitch) * std::sin(f.roll);
   f.accel[0] = swapped ? right : fwd;
   f.accel[1] = up;
@@ -115,7 +116,8 @@ TEST(Il2Decoder, ASteadyRightTurnYawsRightPitchesUpAndHoldsTheBank) {
   EXPECT_NEAR(after.values[roll_position], 30, 1e-4);
   // The pull towards the turn's centre along the banked wings, and none
   // felt sideways: a coordinated turn.
-  EXPECT_NEAR(after.values[lateral_accel], kGravity * std::cos(2 * kRad) * std::sin(30 * kRad), 1e-3);
+  EXPECT_NEAR(after.values[lateral_accel], kGravity * std::cos(2 * kRad) * std::sin(30 * kRad),
+              1e-3);
   EXPECT_GT(after.values[vertica_accel], 0) << "more than 1 g through the seat";
   // The other order would roll an aircraft whose bank does not change.
   GameData swapped;
@@ -137,7 +139,8 @@ TEST(Il2Decoder, WrongIdShortOrBrokenPacketsChangeNothing) {
   otherVersion[1] = 2;
   bad.push_back({"id of another version", otherVersion});
   for (std::size_t field = 0; field < 9; ++field)
-    for (double x : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (double x :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
       Packet p = good;
       testing::putFloat(p, il2::kYaw + 4 * field, x);
       bad.push_back({"a field not finite", p});
@@ -195,7 +198,8 @@ TEST(RbrDecoder, ARightHanderAtSpeedGivesTheTurnsSignsAndTheSpeedInMetresPerSeco
   // negative roll), a little slide to the left.
   RbrFields f;
   f.steps = 5000;
-  f.speedKmh = 3.6 * std::sqrt(20.0 * 20.0 + 0.5 * 0.5);  // the field is 3.6 x the velocity's length
+  f.speedKmh =
+      3.6 * std::sqrt(20.0 * 20.0 + 0.5 * 0.5);  // the field is 3.6 x the velocity's length
   f.roll = -0.03;
   f.yaw = 0.4;
   f.velocity[0] = 20;
@@ -209,16 +213,27 @@ TEST(RbrDecoder, ARightHanderAtSpeedGivesTheTurnsSignsAndTheSpeedInMetresPerSeco
   std::uint32_t last = 0;
   ASSERT_TRUE(decodeRbr(span(testing::rbrPacket(f)), d, last));
   EXPECT_EQ(last, 5000u);
-  testing::checkChannelsWithin(
-      d,
-      {{yaw_speed, 0.3 / kRad}, {yaw_accel, 0.2 / kRad}, {roll_position, -0.03 / kRad},
-       {lateral_accel, 6.0}, {longitu_accel, 0}, {vertica_accel, 0},
-       {longitu_speed, 20}, {lateral_speed, -0.5}, {vertica_speed, 0},
-       {speed, f.speedKmh / 3.6}, {rpm, 5200}, {yaw_position, -0.4 / kRad},
-       {pitch_position, 0}, {roll_speed, 0}, {pitch_speed, 0}, {roll_accel, 0}, {pitch_accel, 0}},
-      {lateral_gravi, longitu_gravi, vertica_gravi, lateral_accel_g, longitu_accel_g,
-       vertica_accel_g},
-      1e-5);
+  testing::checkChannelsWithin(d,
+                               {{yaw_speed, 0.3 / kRad},
+                                {yaw_accel, 0.2 / kRad},
+                                {roll_position, -0.03 / kRad},
+                                {lateral_accel, 6.0},
+                                {longitu_accel, 0},
+                                {vertica_accel, 0},
+                                {longitu_speed, 20},
+                                {lateral_speed, -0.5},
+                                {vertica_speed, 0},
+                                {speed, f.speedKmh / 3.6},
+                                {rpm, 5200},
+                                {yaw_position, -0.4 / kRad},
+                                {pitch_position, 0},
+                                {roll_speed, 0},
+                                {pitch_speed, 0},
+                                {roll_accel, 0},
+                                {pitch_accel, 0}},
+                               {lateral_gravi, longitu_gravi, vertica_gravi, lateral_accel_g,
+                                longitu_accel_g, vertica_accel_g},
+                               1e-5);
   testing::checkGravity(d);
 }
 

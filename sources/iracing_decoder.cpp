@@ -25,7 +25,17 @@ bool inside(std::uint64_t offset, std::uint64_t length, std::size_t size) {
 }
 
 enum Wanted {
-  kLat, kLong, kVert, kYawRate, kRollRate, kPitchRate, kYaw, kRoll, kPitch, kSpeed, kWanted
+  kLat,
+  kLong,
+  kVert,
+  kYawRate,
+  kRollRate,
+  kPitchRate,
+  kYaw,
+  kRoll,
+  kPitch,
+  kSpeed,
+  kWanted
 };
 // Views of string literals: the NUL after each name is there to compare.
 constexpr std::string_view kNames[kWanted] = {"LatAccel", "LongAccel", "VertAccel", "YawRate",

@@ -24,11 +24,11 @@ inline constexpr std::size_t kIRacingVarNameLength = 32;
 
 // The header fields we use, each checked against the view.
 struct IRacingLayout {
-  bool connected = false;          // status bit 0
-  std::int32_t latestTick = 0;     // the largest tick count, lower index on ties
-  std::size_t latestOffset = 0;    // its data, bufferLength bytes inside the view
+  bool connected = false;        // status bit 0
+  std::int32_t latestTick = 0;   // the largest tick count, lower index on ties
+  std::size_t latestOffset = 0;  // its data, bufferLength bytes inside the view
   std::size_t bufferLength = 0;
-  std::size_t varTable = 0;        // varCount entries of 144 bytes inside the view
+  std::size_t varTable = 0;  // varCount entries of 144 bytes inside the view
   std::size_t varCount = 0;
 };
 
@@ -42,11 +42,11 @@ bool parseIRacingHeader(std::span<const std::uint8_t> view, std::size_t copyCapa
                         IRacingLayout& layout);
 
 enum class IRacingRead {
-  kMalformed,   // header rejected; nothing changed
-  kStopped,     // simulator not connected; last tick back to "nothing read"
-  kSame,        // no newer buffer
-  kRestarted,   // the latest tick fell below the last one; only the count taken
-  kNewBuffer,   // a newer buffer copied and its variables applied
+  kMalformed,  // header rejected; nothing changed
+  kStopped,    // simulator not connected; last tick back to "nothing read"
+  kSame,       // no newer buffer
+  kRestarted,  // the latest tick fell below the last one; only the count taken
+  kNewBuffer,  // a newer buffer copied and its variables applied
 };
 
 // One look at the mapping: picks the latest data buffer and, when it is

@@ -65,7 +65,9 @@ void expectUnchanged(const GameData& before, const GameData& after) {
 struct Decoder {
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(kIRacingCopySize);
   std::int32_t last = kIRacingNoTick;
-  IRacingRead operator()(const SdkBlock& b, GameData& d) { return decodeIRacing(b.view(), copy, last, d); }
+  IRacingRead operator()(const SdkBlock& b, GameData& d) {
+    return decodeIRacing(b.view(), copy, last, d);
+  }
 };
 
 TEST(IRacingDecoder, TheNewestBufferIsReadOnceAndOnlyWhenNewer) {
@@ -140,8 +142,8 @@ TEST(IRacingDecoder, SimulatorNotConnectedForgetsTheCount) {
 TEST(IRacingDecoder, VariablesAreFoundByTheirWholeName) {
   // Near misses first, then the real entries; a duplicate comes later and
   // loses; "Roll" points outside the buffer, "Yaw" is missing.
-  SdkBlock b(1, {"YawRateX", "Pitc", "LatAccel", "LongAccel", "VertAccel", "YawRate",
-                 "RollRate", "PitchRate", "Roll", "Pitch", "LatAccel"});
+  SdkBlock b(1, {"YawRateX", "Pitc", "LatAccel", "LongAccel", "VertAccel", "YawRate", "RollRate",
+                 "PitchRate", "Roll", "Pitch", "LatAccel"});
   b.variable(0, "YawRateX", 0).variable(1, "Pitc", 0);
   b.variable(2, "LatAccel", 0).variable(3, "LongAccel", 4).variable(4, "VertAccel", 8);
   b.variable(5, "YawRate", 12).variable(6, "RollRate", 16).variable(7, "PitchRate", 20);
@@ -225,8 +227,9 @@ TEST(IRacingDecoder, AMalformedHeaderIsRefusedBeforeAnythingIsRead) {
   // The latest buffer (1) ending exactly at the view's end.
   copy.resize(kIRacingCopySize);
   edge.put<std::int32_t>(24, 9).tick(1, 13);
-  EXPECT_EQ(decodeIRacing(edge.view().first(SdkBlock::kData + 2 * SdkBlock::kBufLen), copy, last, d),
-            IRacingRead::kNewBuffer);
+  EXPECT_EQ(
+      decodeIRacing(edge.view().first(SdkBlock::kData + 2 * SdkBlock::kBufLen), copy, last, d),
+      IRacingRead::kNewBuffer);
 }
 
 // A real memory map, taken while the player was out of the car: its header
@@ -287,7 +290,8 @@ TEST(IRacingDecoder, RecordedSessionStandingFeelsNoAccelerationAndRatesFollowThe
   for (int k = 0; k < 3; ++k) {
     int agree = 0, against = 0;
     for (std::size_t r = 1; r + 1 < records.size(); ++r) {
-      const double change = (records[r + 1].values[angle[k]] - records[r - 1].values[angle[k]]) * 30;
+      const double change =
+          (records[r + 1].values[angle[k]] - records[r - 1].values[angle[k]]) * 30;
       const double w = records[r].values[rate[k]] * 180 / kPiLong;
       if (std::fabs(change) < 0.5 || std::fabs(w) < 0.5) continue;
       (change * w > 0 ? agree : against)++;

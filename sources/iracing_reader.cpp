@@ -52,8 +52,7 @@ void IRacingReader::close() {
 }
 
 bool IRacingReader::open() {
-  if (!openMarker && !openMarker2 && anyRunning(game().executables) &&
-      present(game().blocks[0])) {
+  if (!openMarker && !openMarker2 && anyRunning(game().executables) && present(game().blocks[0])) {
     if (!startUp()) return false;
     openMarker = openMarker2 = true;
     return true;
@@ -69,13 +68,9 @@ bool IRacingReader::read(base::GameData& d) {
   if (initialised) {
     const std::span<const std::uint8_t> view(header, mapping.viewSize());
     switch (decodeIRacing(view, copy, lastTickCount, d)) {
-      case IRacingRead::kMalformed:
-        return false;
-      case IRacingRead::kNewBuffer:
-        lastBufferTime = std::time(nullptr);
-        break;
-      default:
-        break;
+      case IRacingRead::kMalformed: return false;
+      case IRacingRead::kNewBuffer: lastBufferTime = std::time(nullptr); break;
+      default: break;
     }
   }
   groundState = 0;

@@ -21,8 +21,8 @@ bool applyLfs(std::span<const std::uint8_t> b, GameData& d) {
   v[longitu_accel] = f32(b, lfs::kAcceleration + 4);
   v[vertica_accel] = f32(b, lfs::kAcceleration + 8);
   // The world velocity follows the acceleration; its length is the speed.
-  v[speed] = speedOf(f32(b, lfs::kVelocity), f32(b, lfs::kVelocity + 4),
-                     f32(b, lfs::kVelocity + 8));
+  v[speed] =
+      speedOf(f32(b, lfs::kVelocity), f32(b, lfs::kVelocity + 4), f32(b, lfs::kVelocity + 8));
   return true;
 }
 

@@ -16,10 +16,10 @@
 
 namespace vr::sources {
 
-inline constexpr std::size_t kLmuVersionAt = 64;          // int32
+inline constexpr std::size_t kLmuVersionAt = 64;  // int32
 inline constexpr std::size_t kLmuTelemetryAt = 128464;
-inline constexpr std::size_t kLmuActiveVehiclesAt = kLmuTelemetryAt;      // uint8
-inline constexpr std::size_t kLmuPlayerIndexAt = kLmuTelemetryAt + 1;     // uint8
+inline constexpr std::size_t kLmuActiveVehiclesAt = kLmuTelemetryAt;        // uint8
+inline constexpr std::size_t kLmuPlayerIndexAt = kLmuTelemetryAt + 1;       // uint8
 inline constexpr std::size_t kLmuPlayerHasVehicleAt = kLmuTelemetryAt + 2;  // uint8, 0 or 1
 inline constexpr std::size_t kLmuRecordsAt = kLmuTelemetryAt + 4;
 inline constexpr std::size_t kLmuMaxVehicles = 104;

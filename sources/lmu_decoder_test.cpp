@@ -92,10 +92,8 @@ TEST(LmuDecoder, NoPlayerRecordNoData) {
     std::uint8_t active, player, has;
   };
   const Case cases[] = {
-      {"the player has no vehicle", 3, 2, 0},
-      {"the index is past the active vehicles", 3, 3, 1},
-      {"no vehicle is active", 0, 0, 1},
-      {"the index is past the 104 records", 255, 104, 1},
+      {"the player has no vehicle", 3, 2, 0}, {"the index is past the active vehicles", 3, 3, 1},
+      {"no vehicle is active", 0, 0, 1},      {"the index is past the 104 records", 255, 104, 1},
       {"the index is far out", 255, 255, 1},
   };
   for (const Case& c : cases) {
@@ -134,9 +132,12 @@ TEST(LmuDecoder, TheSessionTimeDecidesWhatIsNew) {
     bool fresh;
   };
   const Step steps[] = {
-      {"first", 50.0, true},        {"the same frame again", 50.0, false},
-      {"the next frame", 50.01, true}, {"a new session starts low", 0.2, true},
-      {"and goes on", 0.21, true},   {"a broken clock", nan, false},
+      {"first", 50.0, true},
+      {"the same frame again", 50.0, false},
+      {"the next frame", 50.01, true},
+      {"a new session starts low", 0.2, true},
+      {"and goes on", 0.21, true},
+      {"a broken clock", nan, false},
       {"an endless one", std::numeric_limits<double>::infinity(), true},
       {"after which a new session still counts", 1.0, true},
   };

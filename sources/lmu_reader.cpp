@@ -4,9 +4,7 @@
 
 namespace vr::sources {
 
-bool LmuReader::probe() {
-  return anyRunning(game().executables) && blockPresent(game().blocks[0]);
-}
+bool LmuReader::probe() { return anyRunning(game().executables) && blockPresent(game().blocks[0]); }
 
 bool LmuReader::open() {
   if (shm.mapped || !anyRunning(game().executables)) return false;

@@ -30,17 +30,20 @@ double beF32(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 Nl2Quaternion mul(const Nl2Quaternion& a, const Nl2Quaternion& b) {
-  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-          a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+  return {
+      a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+      a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
 Nl2Quaternion conj(const Nl2Quaternion& q) { return {q.w, -q.x, -q.y, -q.z}; }
 
-double norm(const Nl2Quaternion& q) { return std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z); }
+double norm(const Nl2Quaternion& q) {
+  return std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+}
 
-Nl2Quaternion scaled(const Nl2Quaternion& q, double s) { return {q.w * s, q.x * s, q.y * s, q.z * s}; }
+Nl2Quaternion scaled(const Nl2Quaternion& q, double s) {
+  return {q.w * s, q.x * s, q.y * s, q.z * s};
+}
 
 // The rotation from the previous orientation to the current one, as
 // filtered rates. The angle goes to fr_lft_susp_pos (radians). Before the

@@ -40,7 +40,6 @@ bool isNl2Telemetry(std::span<const std::uint8_t> reply);
 // integrate over data.timeFrame). False, touching neither record nor
 // state, for a reply that is no telemetry message, a server without
 // telemetry (state 0) or the frame already taken.
-bool decodeNl2Reply(std::span<const std::uint8_t> reply, Nl2Motion& motion,
-                    base::GameData& data);
+bool decodeNl2Reply(std::span<const std::uint8_t> reply, Nl2Motion& motion, base::GameData& data);
 
 }  // namespace vr::sources

@@ -51,7 +51,8 @@ bool NoLimits2Reader::handshake(const char* ipv4) {
   }
   std::uint8_t request[kNl2RequestSize];
   buildNl2Request(kNl2TypeHandshake, kNl2HandshakeId, request);
-  if (platform::sendBytes(s, request, sizeof request) < 0) probeNotes.systemError("Error sending data");
+  if (platform::sendBytes(s, request, sizeof request) < 0)
+    probeNotes.systemError("Error sending data");
   const int ready = platform::waitReadable(s, 0, 500000);
   if (ready < 0) probeNotes.systemError("Error in select");
   closeAndRelease(s);
@@ -86,7 +87,8 @@ bool NoLimits2Reader::read(base::GameData& d) {
   data = &d;
   std::uint8_t request[kNl2RequestSize];
   buildNl2Request(kNl2TypeTelemetryRequest, kNl2TelemetryId, request);
-  if (platform::sendBytes(socket, request, sizeof request) < 0) base::consoleSystemError("Error sending data");
+  if (platform::sendBytes(socket, request, sizeof request) < 0)
+    base::consoleSystemError("Error sending data");
   if (platform::waitReadable(socket, 0, 0) <= 0) return false;
   replyLength = platform::receiveBytes(socket, reply, static_cast<int>(sizeof reply));
   if (replyLength < 2) return false;

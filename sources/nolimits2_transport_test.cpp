@@ -19,7 +19,8 @@ TEST(NoLimits2Transport, RequestsAreFramedBigEndian) {
   std::uint8_t r[kNl2RequestSize];
   buildNl2Request(kNl2TypeTelemetryRequest, kNl2TelemetryId, r);
   const std::uint8_t telemetry[] = {'N', 0, 5, 0, 0, 0x0C, 0xAB, 0, 0, 'L'};
-  EXPECT_EQ(std::vector<std::uint8_t>(r, r + 10), std::vector<std::uint8_t>(telemetry, telemetry + 10));
+  EXPECT_EQ(std::vector<std::uint8_t>(r, r + 10),
+            std::vector<std::uint8_t>(telemetry, telemetry + 10));
   buildNl2Request(kNl2TypeHandshake, kNl2HandshakeId, r);
   const std::uint8_t hello[] = {'N', 0, 0, 0, 0, 0x04, 0xD2, 0, 0, 'L'};
   EXPECT_EQ(std::vector<std::uint8_t>(r, r + 10), std::vector<std::uint8_t>(hello, hello + 10));
@@ -81,11 +82,11 @@ TEST(NoLimits2Transport, TelemetryReplyIsTakenOnceThenRepeatsAreStale) {
   frame[0] = 'N';
   frame[2] = kNl2TypeTelemetry;
   frame[8] = kNl2TelemetryDataSize;
-  frame[12] = 1;                 // state: telemetry running
-  frame[16] = 7;                 // frame number 7
-  frame[69] = 0x3F;              // w = 1.0f (big-endian 3F 80 00 00)
+  frame[12] = 1;     // state: telemetry running
+  frame[16] = 7;     // frame number 7
+  frame[69] = 0x3F;  // w = 1.0f (big-endian 3F 80 00 00)
   frame[70] = 0x80;
-  frame[77] = 0x3F;              // g-force y = 1.0f
+  frame[77] = 0x3F;  // g-force y = 1.0f
   frame[78] = 0x80;
   frame[85] = 'L';
   Nl2Server server(frame);

@@ -137,7 +137,8 @@ void f(Bytes& b, std::size_t at, double v) { put(b, at, static_cast<float>(v)); 
 Row checkStandIn(const StandIn& s) {
   Row row{s.game, "stand-in: published layout", "stand-in: one axis at a time"};
   std::vector<GameData> standing;
-  for (const auto& angles : {std::array<double, 3>{0.3, 0, 0}, std::array<double, 3>{0.3, -0.05, 0.07}}) {
+  for (const auto& angles :
+       {std::array<double, 3>{0.3, 0, 0}, std::array<double, 3>{0.3, -0.05, 0.07}}) {
     Bytes b(s.size, 0);
     s.write(b, {angles[0], angles[1], angles[2]}, {0, 0, 0});
     GameData d;
@@ -169,35 +170,35 @@ Row checkStandIn(const StandIn& s) {
 StandIn assettoCorsa() {
   static std::int32_t acPacket = 0;
   return {"Assetto Corsa, EVO", kAcPhysicsSize,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
-         put<std::int32_t>(b, 0, ++acPacket);
-         f(b, 208, a[0]), f(b, 216, a[1]), f(b, 212, a[2]);
-         f(b, 300, r[0]), f(b, 304, r[1]), f(b, 296, r[2]);
-       },
-       [](const Bytes& b, GameData& d) {
-         std::int32_t last = 0;
-         return decodeAssettoCorsa(b, d, last);
-       }};
+          [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
+            put<std::int32_t>(b, 0, ++acPacket);
+            f(b, 208, a[0]), f(b, 216, a[1]), f(b, 212, a[2]);
+            f(b, 300, r[0]), f(b, 304, r[1]), f(b, 296, r[2]);
+          },
+          [](const Bytes& b, GameData& d) {
+            std::int32_t last = 0;
+            return decodeAssettoCorsa(b, d, last);
+          }};
 }
 
 std::vector<StandIn> standIns() {
   static std::uint32_t rbrSteps = 0;
   return {
       {"RaceRoom", kR3eSize,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          put(b, 176, a[0]), put(b, 184, a[1]), put(b, 168, a[2]);
          put(b, 248, r[0]), put(b, 256, r[1]), put(b, 240, r[2]);
        },
        [](const Bytes& b, GameData& d) { return decodeRaceRoom(b, d); }},
       {"Project CARS 2, AMS2", kPCars2Size,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          put<std::uint32_t>(b, 8, 2);
          f(b, 6908, a[0]), f(b, 6912, a[1]), f(b, 6916, a[2]);
          f(b, 6944, r[0]), f(b, 6948, r[1]), f(b, 6952, r[2]);
        },
        [](const Bytes& b, GameData& d) { return decodePCars2(b, d); }},
       {"truck simulator", kTruckSize,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          b[0] = 1;  // turns: the angles divided by a full turn
          const double turn = 2 * 3.14159265358979;
          f(b, 25, a[0] / turn), f(b, 33, a[1] / turn), f(b, 29, a[2] / turn);
@@ -205,13 +206,13 @@ std::vector<StandIn> standIns() {
        },
        [](const Bytes& b, GameData& d) { return decodeTruckSim(b, d); }},
       {"DiRT Rally 2 (96-byte motion)", kDirtRally2Length,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          f(b, 84, a[0]), f(b, 60, a[1]), f(b, 48, a[2]);
          f(b, 88, r[0]), f(b, 64, r[1]), f(b, 52, r[2]);
        },
        [](const Bytes& b, GameData& d) { return decodeDirtRally2(b, d); }},
       {"BeamNG.drive", kBeamNgLength,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          std::memcpy(b.data(), "BNG1", 4);
          f(b, 60, a[0]), f(b, 52, a[1]), f(b, 56, a[2]);
          f(b, 72, r[0]), f(b, 64, r[1]), f(b, 68, r[2]);
@@ -222,7 +223,7 @@ std::vector<StandIn> standIns() {
          return ok;
        }},
       {"Forza", kForzaSledLength,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          put<std::int32_t>(b, forza::kIsRaceOn, 1);
          f(b, forza::kYaw, a[0]), f(b, forza::kYaw + 8, a[1]), f(b, forza::kYaw + 4, a[2]);
          f(b, forza::kAngularVelocity + 4, r[0]), f(b, forza::kAngularVelocity + 8, r[1]);
@@ -230,7 +231,7 @@ std::vector<StandIn> standIns() {
        },
        [](const Bytes& b, GameData& d) { return decodeForza(b, d); }},
       {"Live for Speed", kLfsLength,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          std::memcpy(b.data(), "LFST", 4);
          f(b, 24, a[0]), f(b, 32, a[1]), f(b, 28, a[2]);
          f(b, 20, r[0]), f(b, 12, r[1]), f(b, 16, r[2]);
@@ -246,7 +247,7 @@ std::vector<StandIn> standIns() {
       // local axes; turning about one local axis at rate w, the matrix is
       // M0 R(w t) and the rate field of that axis is w.
       {"rFactor 2, Le Mans Ultimate", kRFactor2Size,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          static double stamp = 0;
          put(b, 12, stamp += kDt);
          // yaw about y, then roll about z, then pitch about x
@@ -279,7 +280,7 @@ std::vector<StandIn> standIns() {
       // IL-2 and RBR send an accelerometer's reading: standing still it is
       // gravity felt in their own frames.
       {"IL-2 Sturmovik", kIl2Length,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          testing::Il2Fields x;
          x.yaw = a[0], x.roll = a[1], x.pitch = a[2];
          x.spin[0] = r[1], x.spin[1] = r[0], x.spin[2] = r[2];
@@ -290,7 +291,7 @@ std::vector<StandIn> standIns() {
        },
        [](const Bytes& b, GameData& d) { return decodeIl2(b, d); }},
       {"Richard Burns Rally", kRbrLength,
-       [](Bytes& b, const double (&a)[3], const double (&r)[3]) {
+       [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          testing::RbrFields x;
          x.steps = ++rbrSteps;
          x.yaw = a[0], x.roll = a[1], x.pitch = a[2];
@@ -318,7 +319,7 @@ TEST(PhysicsChecks, StandInsFromThePublishedLayouts) {
 // asserted.
 TEST(PhysicsChecks, UnsettledPairingsAreShown) {
   StandIn f1{"F1 23/24/25", kF1MotionLength,
-             [](Bytes& b, const double (&a)[3], const double (&)[3]) {
+             [](Bytes& b, const double(&a)[3], const double(&)[3]) {
                put<std::uint16_t>(b, 0, 2024);
                b[27] = 0;
                f(b, 29 + 48, a[0]), f(b, 29 + 56, a[1]), f(b, 29 + 52, a[2]);
@@ -393,8 +394,8 @@ TEST(PhysicsChecks, IRacingRecordedSession) {
 TEST(PhysicsChecks, DirtRally2StandardOutputStandingAndLoggedStage) {
   Row row{"DiRT Rally 2 (standard output)", "capture: a standing car", "capture: logged stage"};
   int fields = 0;
-  const Bytes b =
-      testing::datagramFromFields("dr2_standing/standing_idle.txt", kDirtRally2StandardLength, fields);
+  const Bytes b = testing::datagramFromFields("dr2_standing/standing_idle.txt",
+                                              kDirtRally2StandardLength, fields);
   ASSERT_EQ(fields, 18);
   GameData d, previous;
   d.timeFrame = 1000;
@@ -404,7 +405,8 @@ TEST(PhysicsChecks, DirtRally2StandardOutputStandingAndLoggedStage) {
   const Bytes stage = testing::readTestdata("dr2_logger/dr2_reconstructed_20pkts_264B.bin");
   std::vector<GameData> seq;
   GameData s, p;
-  for (std::size_t at = 0; at + kDirtRally2StandardLength <= stage.size(); at += kDirtRally2StandardLength) {
+  for (std::size_t at = 0; at + kDirtRally2StandardLength <= stage.size();
+       at += kDirtRally2StandardLength) {
     s.timeFrame = 1000 * kDt;
     decodeDirtRally2Standard({stage.data() + at, kDirtRally2StandardLength}, s, p);
     seq.push_back(s);
@@ -465,10 +467,13 @@ TEST(PhysicsChecks, NoLimits2RecordedRide) {
 }
 
 void printTable() {
-  std::printf("\n| game | at rest: evidence (records) | residual lateral, longitudinal, vertical accel (m/s^2) | rates: evidence | yaw | roll | pitch |\n|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "\n| game | at rest: evidence (records) | residual lateral, longitudinal, vertical accel "
+      "(m/s^2) | rates: evidence | yaw | roll | pitch |\n|---|---|---|---|---|---|---|\n");
   for (const Row& r : table()) {
-    std::printf("| %s | %s (%d) | %.4f, %.4f, %.4f | %s |", r.game.c_str(), r.rest.c_str(), r.standing.records,
-                r.standing.mean[0], r.standing.mean[1], r.standing.mean[2], r.rates.c_str());
+    std::printf("| %s | %s (%d) | %.4f, %.4f, %.4f | %s |", r.game.c_str(), r.rest.c_str(),
+                r.standing.records, r.standing.mean[0], r.standing.mean[1], r.standing.mean[2],
+                r.rates.c_str());
     for (const RateResult& s : r.signs) std::printf(" %d agree, %d against |", s.agree, s.against);
     std::printf("\n");
   }

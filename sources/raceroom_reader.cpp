@@ -24,14 +24,10 @@ bool RaceRoomReader::read(base::GameData& d) {
   if (!shm.mapped) return false;
   const auto block = viewOf(shm.block);
   switch (raceRoomState(block)) {
-    case R3eState::kShortBlock:
-      return false;
+    case R3eState::kShortBlock: return false;
     case R3eState::kPaused:
-    case R3eState::kNotDriving:
-      shm.active = 0;
-      return false;
-    case R3eState::kLive:
-      break;
+    case R3eState::kNotDriving: shm.active = 0; return false;
+    case R3eState::kLive: break;
   }
   if (!shm.stillPublished(game().blocks[0])) return false;
   decodeRaceRoom(block, d);

@@ -25,10 +25,10 @@ namespace {
 
 using namespace base;
 
+using testing::checkGravity;
 using testing::Expect;
 using testing::kMarker;
 using testing::markedDataWithTimeFrame;
-using testing::checkGravity;
 constexpr double kPiShort = 3.14159265358979;
 constexpr double kPiLong = 3.141592653589793;
 
@@ -50,7 +50,6 @@ struct Image {
   std::vector<std::uint8_t> bytes;
 };
 
-
 const std::vector<int> kGravityGroup = {lateral_gravi,   longitu_gravi,   vertica_gravi,
                                         lateral_accel_g, longitu_accel_g, vertica_accel_g};
 
@@ -71,11 +70,11 @@ double deg(double rad) { return rad / kPiShort * 180.0; }
 Image acDriving(std::int32_t packetId) {
   Image b(kAcPhysicsSize);
   b.put<std::int32_t>(0, packetId);
-  b.put(44, 0.25f).put(48, 1.0f).put(52, -0.5f);         // acceleration x y z, g
-  b.put(208, 0.5f).put(212, 0.05f).put(216, -0.1f);      // heading pitch roll
-  b.put(296, 0.02f).put(300, 0.3f).put(304, -0.04f);     // angular velocity
-  b.put(568, 1.5f).put(572, -0.25f).put(576, 42.0f);     // velocity
-  b.put(28, 151.5f);                                     // speed, km/h
+  b.put(44, 0.25f).put(48, 1.0f).put(52, -0.5f);      // acceleration x y z, g
+  b.put(208, 0.5f).put(212, 0.05f).put(216, -0.1f);   // heading pitch roll
+  b.put(296, 0.02f).put(300, 0.3f).put(304, -0.04f);  // angular velocity
+  b.put(568, 1.5f).put(572, -0.25f).put(576, 42.0f);  // velocity
+  b.put(28, 151.5f);                                  // speed, km/h
   return b;
 }
 
@@ -141,21 +140,29 @@ TEST(RaceRoomDecoder, FlagsDecideWhetherTheGameDrives) {
 TEST(RaceRoomDecoder, ChannelsThenTheAddingSplit) {
   Image b(kR3eSize);
   for (int i = 0; i < 3; ++i) {
-    b.put<double>(96 + 8 * i, 10.0 + i);     // velocity
-    b.put<double>(144 + 8 * i, 1.0 + i);     // acceleration
-    b.put<double>(168 + 8 * i, 0.1 + 0.1 * i);  // pitch yaw roll
-    b.put<double>(216 + 8 * i, 0.5 * (i + 1));  // angular acceleration
-    b.put<double>(240 + 8 * i, -0.2 * (i + 1)); // angular velocity
+    b.put<double>(96 + 8 * i, 10.0 + i);         // velocity
+    b.put<double>(144 + 8 * i, 1.0 + i);         // acceleration
+    b.put<double>(168 + 8 * i, 0.1 + 0.1 * i);   // pitch yaw roll
+    b.put<double>(216 + 8 * i, 0.5 * (i + 1));   // angular acceleration
+    b.put<double>(240 + 8 * i, -0.2 * (i + 1));  // angular velocity
   }
   GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodeRaceRoom(b.span(), d));
-  checkChannels(d, {{lateral_speed, -10.0}, {vertica_speed, 11.0}, {longitu_speed, -12.0},
+  checkChannels(d, {{lateral_speed, -10.0},
+                    {vertica_speed, 11.0},
+                    {longitu_speed, -12.0},
                     {speed, std::sqrt(100.0 + 121.0 + 144.0)},  // the velocity's length
-                    {lateral_accel, -1.0},  {vertica_accel, 2.0},  {longitu_accel, -3.0},
-                    {pitch_position, deg(0.1)}, {yaw_position, -deg(0.2)},
-                    {roll_position, deg(0.3)},  {pitch_accel, deg(0.5)},
-                    {yaw_accel, -deg(1.0)},     {roll_accel, deg(1.5)},
-                    {pitch_speed, deg(-0.2)},   {yaw_speed, deg(0.4)},
+                    {lateral_accel, -1.0},
+                    {vertica_accel, 2.0},
+                    {longitu_accel, -3.0},
+                    {pitch_position, deg(0.1)},
+                    {yaw_position, -deg(0.2)},
+                    {roll_position, deg(0.3)},
+                    {pitch_accel, deg(0.5)},
+                    {yaw_accel, -deg(1.0)},
+                    {roll_accel, deg(1.5)},
+                    {pitch_speed, deg(-0.2)},
+                    {yaw_speed, deg(0.4)},
                     {roll_speed, deg(-0.6)}});
   checkGravity(d);
   GameData e = markedDataWithTimeFrame();
@@ -177,10 +184,10 @@ TEST(PCars2Decoder, PlayingOnlyInGameStateTwo) {
 TEST(PCars2Decoder, ChannelsThenTheAddingSplit) {
   Image b(kPCars2Size);
   b.put(8, 2u);
-  b.put(6908, 0.3f).put(6912, -0.05f).put(6916, 0.02f);   // orientation
-  b.put(6920, 1.0f).put(6924, 30.0f).put(6928, -0.5f);    // velocity
-  b.put(6944, 0.1f).put(6948, 0.2f).put(6952, -0.3f);     // angular velocity
-  b.put(6956, 2.0f).put(6960, -4.0f).put(6964, 0.75f);    // acceleration
+  b.put(6908, 0.3f).put(6912, -0.05f).put(6916, 0.02f);  // orientation
+  b.put(6920, 1.0f).put(6924, 30.0f).put(6928, -0.5f);   // velocity
+  b.put(6944, 0.1f).put(6948, 0.2f).put(6952, -0.3f);    // angular velocity
+  b.put(6956, 2.0f).put(6960, -4.0f).put(6964, 0.75f);   // acceleration
   GameData d = markedDataWithTimeFrame();
   ASSERT_TRUE(decodePCars2(b.span(), d));
   checkChannels(d, {{lateral_accel, 2.0},
@@ -205,11 +212,11 @@ Image truckRunning(float heading, float pitch, float roll) {
   Image b(kTruckSize);
   b.put<std::uint8_t>(0, 1);
   b.put(25, heading).put(29, pitch).put(33, roll);
-  b.put(41, 22.5f).put(45, 1350.0f);                          // speed, rpm
-  b.put(69, 0.5f).put(73, -0.1f).put(77, -22.0f);             // velocity
-  b.put(81, 0.01f).put(85, -0.02f).put(89, 0.005f);           // turns/s
-  b.put(93, 0.3f).put(97, 9.6f).put(101, 1.2f);               // acceleration
-  b.put(105, 0.1f).put(109, 0.2f).put(113, -0.05f);           // turns/s²
+  b.put(41, 22.5f).put(45, 1350.0f);                 // speed, rpm
+  b.put(69, 0.5f).put(73, -0.1f).put(77, -22.0f);    // velocity
+  b.put(81, 0.01f).put(85, -0.02f).put(89, 0.005f);  // turns/s
+  b.put(93, 0.3f).put(97, 9.6f).put(101, 1.2f);      // acceleration
+  b.put(105, 0.1f).put(109, 0.2f).put(113, -0.05f);  // turns/s²
   return b;
 }
 
@@ -312,10 +319,10 @@ Image rf2Block(double stamp, const Quat& q) {
   Image b(kRFactor2Size);
   b.put<std::int32_t>(0, 0).put(12, stamp);
   for (int i = 0; i < 3; ++i) {
-    b.put<double>(184 + 8 * i, 5.0 * (i + 1));    // velocity
-    b.put<double>(208 + 8 * i, 1.0 + i);          // acceleration
-    b.put<double>(304 + 8 * i, 0.1 * (i + 1));    // rotation rate
-    b.put<double>(328 + 8 * i, -0.3 * (i + 1));   // rotation acceleration
+    b.put<double>(184 + 8 * i, 5.0 * (i + 1));   // velocity
+    b.put<double>(208 + 8 * i, 1.0 + i);         // acceleration
+    b.put<double>(304 + 8 * i, 0.1 * (i + 1));   // rotation rate
+    b.put<double>(328 + 8 * i, -0.3 * (i + 1));  // rotation acceleration
   }
   double m[3][3];
   matrixOf(q, m);
@@ -343,8 +350,12 @@ TEST(RFactor2Decoder, ChannelsAnglesThenTheAddingSplit) {
     double last = 0;
     ASSERT_TRUE(decodeRFactor2(rf2Block(1.5, c.q).span(), d, last));
     EXPECT_EQ(last, 1.5);
-    checkChannels(d, {{lateral_accel, -1.0},  {vertica_accel, 2.0},  {longitu_accel, -3.0},
-                      {lateral_speed, -5.0},  {vertica_speed, 10.0}, {longitu_speed, -15.0},
+    checkChannels(d, {{lateral_accel, -1.0},
+                      {vertica_accel, 2.0},
+                      {longitu_accel, -3.0},
+                      {lateral_speed, -5.0},
+                      {vertica_speed, 10.0},
+                      {longitu_speed, -15.0},
                       {speed, std::sqrt(25.0 + 100.0 + 225.0)},
                       {pitch_speed, 0.1 / kPiLong * 180},
                       {yaw_speed, -0.2 / kPiLong * 180},
@@ -352,7 +363,8 @@ TEST(RFactor2Decoder, ChannelsAnglesThenTheAddingSplit) {
                       {pitch_accel, -0.3 / kPiShort * 180},
                       {yaw_accel, 0.6 / kPiShort * 180},
                       {roll_accel, -0.9 / kPiShort * 180},
-                      {yaw_position, c.yaw},  {roll_position, c.roll},
+                      {yaw_position, c.yaw},
+                      {roll_position, c.roll},
                       {pitch_position, c.pitch}});
     checkGravity(d);
   }

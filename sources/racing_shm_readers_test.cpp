@@ -102,7 +102,8 @@ TEST_F(ShmReaders, AssettoCorsaEvoReadsItsOwnPhysicsView) {
   EXPECT_TRUE(set.readGameData());
   EXPECT_NEAR(set.data.values[lateral_speed], -2.5, 1e-6);
   EXPECT_EQ(set.readerAs<AssettoCorsaEvoReader>(kAssettoCorsaEvo).lastPacketId, 7);
-  EXPECT_EQ(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).lastPacketId, 0) << "the instances keep their own ids";
+  EXPECT_EQ(set.readerAs<AssettoCorsaReader>(kAssettoCorsa).lastPacketId, 0)
+      << "the instances keep their own ids";
   EXPECT_FALSE(set.readGameData());
 }
 

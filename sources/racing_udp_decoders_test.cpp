@@ -62,7 +62,6 @@ std::string readText(const std::string& name) {
 void putF32(Bytes& b, std::size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
 void putU16(Bytes& b, std::size_t at, std::uint16_t u) { std::memcpy(b.data() + at, &u, 2); }
 
-
 void checkChannels(const GameData& d, const std::vector<Expect>& expected,
                    const std::vector<int>& alsoWritten = {}, double tolerance = 1e-6) {
   testing::checkChannelsWithin(d, expected, alsoWritten, tolerance);
@@ -75,20 +74,29 @@ const std::vector<int> kAddedGravity = {lateral_gravi,   longitu_gravi,   vertic
 
 TEST(DirtRally2Decoder, NinetySixByteDatagramSetsEveryNamedChannel) {
   Bytes b(kDirtRally2Length, 0);
-  const float f[24] = {0, 0, 0, 0, 0, 0, 0.5f, -1.25f, 0.75f, 0, 0, 0,
-                       0.1f, 0.2f, 0.3f, -0.15f, 0.25f, -0.35f, 0, 0, 0, 0.0f, 1.5f, -2.5f};
+  const float f[24] = {0,     0,      0, 0, 0,    0,    0.5f, -1.25f,
+                       0.75f, 0,      0, 0, 0.1f, 0.2f, 0.3f, -0.15f,
+                       0.25f, -0.35f, 0, 0, 0,    0.0f, 1.5f, -2.5f};
   std::memcpy(b.data(), f, sizeof f);
   GameData d = markedData();
   d.gameTime = 1.5;
   EXPECT_TRUE(decodeDirtRally2(span(b), d));
   checkChannels(d,
-                {{lateral_accel, -kGravity * 0.5f}, {longitu_accel, kGravity * -1.25f},
-                 {vertica_accel, kGravity * 0.75f}, {lateral_speed, 0}, {longitu_speed, 0},
-                 {vertica_speed, 0}, {pitch_position, 0.1f * kRadToDeg}, {pitch_speed, 0.2f * kRadToDeg},
-                 {pitch_accel, 0.3f * kRadToDeg}, {roll_position, -0.15f * kRadToDeg},
-                 {roll_speed, 0.25f * kRadToDeg}, {roll_accel, -0.35f * kRadToDeg},
+                {{lateral_accel, -kGravity * 0.5f},
+                 {longitu_accel, kGravity * -1.25f},
+                 {vertica_accel, kGravity * 0.75f},
+                 {lateral_speed, 0},
+                 {longitu_speed, 0},
+                 {vertica_speed, 0},
+                 {pitch_position, 0.1f * kRadToDeg},
+                 {pitch_speed, 0.2f * kRadToDeg},
+                 {pitch_accel, 0.3f * kRadToDeg},
+                 {roll_position, -0.15f * kRadToDeg},
+                 {roll_speed, 0.25f * kRadToDeg},
+                 {roll_accel, -0.35f * kRadToDeg},
                  {yaw_position, -90.0},  // yaw 0 rad
-                 {yaw_speed, 1.5f * kRadToDeg}, {yaw_accel, -2.5f * kRadToDeg}},
+                 {yaw_speed, 1.5f * kRadToDeg},
+                 {yaw_accel, -2.5f * kRadToDeg}},
                 kAddedGravity);
   testing::checkGravity(d);
   EXPECT_DOUBLE_EQ(d.gameTimeStep, -1500.0);
@@ -110,7 +118,8 @@ TEST(DirtRally2Decoder, LoggedPacketsOnlyTheNinetySixByteKindIsDecoded) {
   const auto posZ = field("pos_z"), speedMs = field("speed_ms"), velX = field("vel_x");
   const auto rollY = field("roll_y"), rollZ = field("roll_z"), pitchX = field("pitch_x");
   const auto pitchY = field("pitch_y"), pitchZ = field("pitch_z"), suspRl = field("susp_rl");
-  const auto velRl = field("susp_vel_rl"), velRr = field("susp_vel_rr"), velFl = field("susp_vel_fl");
+  const auto velRl = field("susp_vel_rl"), velRr = field("susp_vel_rr"),
+             velFl = field("susp_vel_fl");
   ASSERT_EQ(posZ.size(), 20u);
   ASSERT_EQ(velFl.size(), 20u);
   for (std::size_t k = 0; k < 20; ++k) {
@@ -124,13 +133,21 @@ TEST(DirtRally2Decoder, LoggedPacketsOnlyTheNinetySixByteKindIsDecoded) {
     d = markedData();
     EXPECT_TRUE(decodeDirtRally2(span(first), d));
     checkChannels(d,
-                  {{lateral_accel, -kGravity * posZ[k]}, {longitu_accel, kGravity * speedMs[k]},
-                   {vertica_accel, kGravity * velX[k]}, {lateral_speed, 0}, {longitu_speed, 0},
-                   {vertica_speed, 0}, {pitch_position, rollY[k] * kRadToDeg},
-                   {pitch_speed, rollZ[k] * kRadToDeg}, {pitch_accel, pitchX[k] * kRadToDeg},
-                   {roll_position, pitchY[k] * kRadToDeg}, {roll_speed, pitchZ[k] * kRadToDeg},
-                   {roll_accel, suspRl[k] * kRadToDeg}, {yaw_position, velRl[k] * kRadToDeg - 90},
-                   {yaw_speed, velRr[k] * kRadToDeg}, {yaw_accel, velFl[k] * kRadToDeg}},
+                  {{lateral_accel, -kGravity * posZ[k]},
+                   {longitu_accel, kGravity * speedMs[k]},
+                   {vertica_accel, kGravity * velX[k]},
+                   {lateral_speed, 0},
+                   {longitu_speed, 0},
+                   {vertica_speed, 0},
+                   {pitch_position, rollY[k] * kRadToDeg},
+                   {pitch_speed, rollZ[k] * kRadToDeg},
+                   {pitch_accel, pitchX[k] * kRadToDeg},
+                   {roll_position, pitchY[k] * kRadToDeg},
+                   {roll_speed, pitchZ[k] * kRadToDeg},
+                   {roll_accel, suspRl[k] * kRadToDeg},
+                   {yaw_position, velRl[k] * kRadToDeg - 90},
+                   {yaw_speed, velRr[k] * kRadToDeg},
+                   {yaw_accel, velFl[k] * kRadToDeg}},
                   kAddedGravity);
     testing::checkGravity(d);
   }
@@ -248,9 +265,13 @@ TEST(F1Decoder, PlayerIndexSelectsTheRecordAndAnythingElseChangesNothing) {
     GameData d = markedData();
     EXPECT_EQ(applyF1(span(c.packet), d), c.applied);
     if (c.applied) {
-      checkChannels(d, {{lateral_accel, 0}, {longitu_accel, 0}, {vertica_accel, 0},
+      checkChannels(d, {{lateral_accel, 0},
+                        {longitu_accel, 0},
+                        {vertica_accel, 0},
                         {yaw_position, static_cast<float>(c.yawCar / 100.0) * kRadToDeg},
-                        {pitch_position, 0}, {roll_position, 0}, {speed, 5}});
+                        {pitch_position, 0},
+                        {roll_position, 0},
+                        {speed, 5}});
     } else {
       checkChannels(d, {});
     }
@@ -266,9 +287,15 @@ Bytes wrcDatagram(double yawDeg, std::size_t length = kWrcMinLength) {
   const double psi = -yawDeg / kRadToDeg;  // yaw_position is the negated angle
   const float vel[6] = {1.5f, 20.0f, -0.5f, 3.0f, -2.0f, 0.25f};
   for (int i = 0; i < 6; ++i) putF32(b, 61 + 4 * i, vel[i]);
-  const float vectors[9] = {static_cast<float>(2 * std::sin(psi)), static_cast<float>(2 * std::cos(psi)), 0,
-                            static_cast<float>(3 * std::cos(psi)), static_cast<float>(-3 * std::sin(psi)), 0,
-                            0, 5, 0};
+  const float vectors[9] = {static_cast<float>(2 * std::sin(psi)),
+                            static_cast<float>(2 * std::cos(psi)),
+                            0,
+                            static_cast<float>(3 * std::cos(psi)),
+                            static_cast<float>(-3 * std::sin(psi)),
+                            0,
+                            0,
+                            5,
+                            0};
   for (int i = 0; i < 9; ++i) putF32(b, 85 + 4 * i, vectors[i]);
   return b;
 }
@@ -278,12 +305,20 @@ TEST(WrcDecoder, SpeedsAccelerationsAndAnglesFromTheDirectionVectors) {
   d.timeFrame = 20;
   ASSERT_TRUE(decodeWrc(span(wrcDatagram(30)), d, previous));
   checkChannels(d,
-                {{lateral_speed, 1.5}, {longitu_speed, 20}, {vertica_speed, -0.5},
+                {{lateral_speed, 1.5},
+                 {longitu_speed, 20},
+                 {vertica_speed, -0.5},
                  {speed, std::sqrt(1.5 * 1.5 + 20 * 20 + 0.5 * 0.5)},
-                 {longitu_accel, 3}, {lateral_accel, -2}, {vertica_accel, 0.25},
-                 {yaw_position, 30}, {roll_position, 0}, {pitch_position, 0},
+                 {longitu_accel, 3},
+                 {lateral_accel, -2},
+                 {vertica_accel, 0.25},
+                 {yaw_position, 30},
+                 {roll_position, 0},
+                 {pitch_position, 0},
                  // against the all-zero record at start
-                 {yaw_speed, 30 / 0.02}, {roll_speed, 0}, {pitch_speed, 0}},
+                 {yaw_speed, 30 / 0.02},
+                 {roll_speed, 0},
+                 {pitch_speed, 0}},
                 kAddedGravity, 1e-3);  // angles worked in floats
   testing::checkGravity(d);
   EXPECT_EQ(previous.values[yaw_position], d.values[yaw_position]);
@@ -295,10 +330,9 @@ TEST(WrcDecoder, RatesWrapAcrossHalfTurnAndLongGapsCountAsTwentyMilliseconds) {
     double from, to, timeFrameMs, yawRate;
   };
   const Case cases[] = {
-      {179, -179, 20, 100},   // -358 + 360 = 2 degrees in 0.02 s
-      {-179, 179, 20, -100},
-      {10, 11, 50, 50},       // 50 ms: divided by 0.02, not 0.05
-      {10, 11, 30, 1 / 0.03}, // 30 ms is not longer than 30 ms
+      {179, -179, 20, 100},                      // -358 + 360 = 2 degrees in 0.02 s
+      {-179, 179, 20, -100},  {10, 11, 50, 50},  // 50 ms: divided by 0.02, not 0.05
+      {10, 11, 30, 1 / 0.03},                    // 30 ms is not longer than 30 ms
       {10, 11, 10, 100},
   };
   for (const Case& c : cases) {
@@ -335,13 +369,21 @@ TEST(BeamNgDecoder, FieldsGoNegatedWhereTheAxesTurn) {
   GameData d = markedData();
   ASSERT_TRUE(applyBeamNg(span(beamNgDatagram()), d));
   const auto f = [](int i) { return static_cast<double>(0.01f * static_cast<float>(i)); };
-  checkChannels(d, {{lateral_speed, -f(4)},  {longitu_speed, -f(5)}, {vertica_speed, -f(6)},
+  checkChannels(d, {{lateral_speed, -f(4)},
+                    {longitu_speed, -f(5)},
+                    {vertica_speed, -f(6)},
                     {speed, std::sqrt(f(4) * f(4) + f(5) * f(5) + f(6) * f(6))},
-                    {lateral_accel, -f(7)},  {longitu_accel, -f(8)}, {vertica_accel, -f(9)},
-                    {roll_position, f(13) * kRadToDeg},  {pitch_position, f(14) * kRadToDeg},
-                    {yaw_position, -f(15) * kRadToDeg},  {roll_speed, f(16) * kRadToDeg},
-                    {pitch_speed, f(17) * kRadToDeg},    {yaw_speed, -f(18) * kRadToDeg},
-                    {roll_accel, f(19) * kRadToDeg},     {pitch_accel, f(20) * kRadToDeg},
+                    {lateral_accel, -f(7)},
+                    {longitu_accel, -f(8)},
+                    {vertica_accel, -f(9)},
+                    {roll_position, f(13) * kRadToDeg},
+                    {pitch_position, f(14) * kRadToDeg},
+                    {yaw_position, -f(15) * kRadToDeg},
+                    {roll_speed, f(16) * kRadToDeg},
+                    {pitch_speed, f(17) * kRadToDeg},
+                    {yaw_speed, -f(18) * kRadToDeg},
+                    {roll_accel, f(19) * kRadToDeg},
+                    {pitch_accel, f(20) * kRadToDeg},
                     {yaw_accel, -f(21) * kRadToDeg}});
 }
 
@@ -367,10 +409,14 @@ TEST(LfsDecoder, HeaderedOutSimSetsRatesAnglesAndAccelerations) {
   GameData d = markedData();
   ASSERT_TRUE(applyLfs(span(b), d));
   const auto f = [](int i) { return static_cast<double>(0.1f * static_cast<float>(i)); };
-  checkChannels(d, {{roll_speed, f(3) * kRadToDeg},     {pitch_speed, f(4) * kRadToDeg},
-                    {yaw_speed, f(5) * kRadToDeg},      {yaw_position, f(6) * kRadToDeg},
-                    {pitch_position, f(7) * kRadToDeg}, {roll_position, f(8) * kRadToDeg},
-                    {lateral_accel, f(9)},         {longitu_accel, f(10)},
+  checkChannels(d, {{roll_speed, f(3) * kRadToDeg},
+                    {pitch_speed, f(4) * kRadToDeg},
+                    {yaw_speed, f(5) * kRadToDeg},
+                    {yaw_position, f(6) * kRadToDeg},
+                    {pitch_position, f(7) * kRadToDeg},
+                    {roll_position, f(8) * kRadToDeg},
+                    {lateral_accel, f(9)},
+                    {longitu_accel, f(10)},
                     {vertica_accel, f(11)},
                     // the length of the world velocity at 48
                     {speed, std::sqrt(f(12) * f(12) + f(13) * f(13) + f(14) * f(14))}});

@@ -185,13 +185,14 @@ TEST(LfsReader, ShortFirstDatagramIsSkippedAndAShortLaterOneEndsTheCall) {
   sender.send(kLfsPort, Bytes(100, 0));
   sender.send(kLfsPort, lfsDatagram(kLfsLength, 0.25f));
   sender.send(kLfsPort, lfsDatagram(kLfsLength + 20, 0.5f));
-  sender.send(kLfsPort, Bytes(64, 0));                      // ends the call
-  sender.send(kLfsPort, lfsDatagram(kLfsLength, 0.75f));   // left for the next
+  sender.send(kLfsPort, Bytes(64, 0));                    // ends the call
+  sender.send(kLfsPort, lfsDatagram(kLfsLength, 0.75f));  // left for the next
   settle();
   GameData d;
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 0.5f * kRadToDeg, 1e-9);
-  EXPECT_EQ(std::memcmp(reader.lastDatagram, lfsDatagram(kLfsLength + 20, 0.5f).data(), kLfsLength), 0);
+  EXPECT_EQ(std::memcmp(reader.lastDatagram, lfsDatagram(kLfsLength + 20, 0.5f).data(), kLfsLength),
+            0);
   ASSERT_TRUE(reader.read(d));
   EXPECT_NEAR(d.values[yaw_position], 0.75f * kRadToDeg, 1e-9);
   EXPECT_FALSE(reader.read(d));

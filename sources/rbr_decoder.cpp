@@ -26,9 +26,9 @@ bool decodeRbr(std::span<const std::uint8_t> b, GameData& d, std::uint32_t& last
     if (!std::isfinite(f[i])) return false;
   }
   lastSteps = steps;
-  const double* angle = f;          // roll, pitch, yaw
-  const double* velocity = f + 3;   // surge, sway, heave, roll, pitch, yaw rate
-  const double* accel = f + 9;      // the same order
+  const double* angle = f;         // roll, pitch, yaw
+  const double* velocity = f + 3;  // surge, sway, heave, roll, pitch, yaw rate
+  const double* accel = f + 9;     // the same order
   double* v = d.values;
   v[roll_position] = radToDeg(angle[0]);
   v[pitch_position] = -radToDeg(angle[1]);

@@ -18,12 +18,14 @@ inline constexpr std::size_t kRbrLength = 664;
 // left (sway), z up (heave), rotations by the right-hand rule about them:
 // roll lowers the right side, pitch lowers the nose, yaw turns left.
 namespace rbr {
-inline constexpr std::size_t kTotalSteps = 0;      // u32; drops when a stage restarts
-inline constexpr std::size_t kGear = 44;           // i32
-inline constexpr std::size_t kSpeed = 60;          // km/h
-inline constexpr std::size_t kRoll = 76;           // then pitch (80) and yaw (84), rad
-inline constexpr std::size_t kVelocities = 88;     // surge, sway, heave (m/s), roll, pitch, yaw rate (rad/s)
-inline constexpr std::size_t kAccelerations = 112; // surge, sway, heave (m/s^2), then rad/s^2 likewise
+inline constexpr std::size_t kTotalSteps = 0;  // u32; drops when a stage restarts
+inline constexpr std::size_t kGear = 44;       // i32
+inline constexpr std::size_t kSpeed = 60;      // km/h
+inline constexpr std::size_t kRoll = 76;       // then pitch (80) and yaw (84), rad
+inline constexpr std::size_t kVelocities =
+    88;  // surge, sway, heave (m/s), roll, pitch, yaw rate (rad/s)
+inline constexpr std::size_t kAccelerations =
+    112;  // surge, sway, heave (m/s^2), then rad/s^2 likewise
 inline constexpr std::size_t kRpm = 136;
 }  // namespace rbr
 

@@ -29,8 +29,8 @@ Quaternion matrixToQuaternion(const double m[3][3]);
 // False, touching nothing, when the span is shorter than the block or the
 // time stamp at offset 12 is not larger than `lastTimeStamp` (a NaN stamp is
 // never larger). Otherwise remembers the stamp, writes accelerations,
-// speeds (and the speed, the velocity's length), rates, rotation accelerations and the angles of the orientation,
-// and runs the adding gravity split.
+// speeds (and the speed, the velocity's length), rates, rotation accelerations and the angles of
+// the orientation, and runs the adding gravity split.
 bool decodeRFactor2(std::span<const std::uint8_t> block, base::GameData& data,
                     double& lastTimeStamp);
 

@@ -28,7 +28,7 @@ void quarterRound(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uin
 void coreWords(const std::uint32_t in[16], std::uint8_t out[64]) {
   std::uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = in[i];
-  for (int i = 0; i < 10; ++i) {  // ten double rounds: Salsa20/20
+  for (int i = 0; i < 10; ++i) {            // ten double rounds: Salsa20/20
     quarterRound(x[0], x[4], x[8], x[12]);  // columns
     quarterRound(x[5], x[9], x[13], x[1]);
     quarterRound(x[10], x[14], x[2], x[6]);
@@ -54,10 +54,22 @@ void salsa20Xor(const std::uint8_t key[32], const std::uint8_t nonce[8], std::ui
   // "expand 32-byte k" on the diagonal, the key around it, nonce and
   // counter in the middle.
   std::uint32_t state[16] = {
-      0x61707865,      load(key),       load(key + 4),  load(key + 8),
-      load(key + 12),  0x3320646e,      load(nonce),    load(nonce + 4),
-      0,               0,               0x79622d32,     load(key + 16),
-      load(key + 20),  load(key + 24),  load(key + 28), 0x6b206574,
+      0x61707865,
+      load(key),
+      load(key + 4),
+      load(key + 8),
+      load(key + 12),
+      0x3320646e,
+      load(nonce),
+      load(nonce + 4),
+      0,
+      0,
+      0x79622d32,
+      load(key + 16),
+      load(key + 20),
+      load(key + 24),
+      load(key + 28),
+      0x6b206574,
   };
   std::uint8_t stream[64];
   for (std::size_t at = 0; at < size; at += 64, ++counter) {

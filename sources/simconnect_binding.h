@@ -32,17 +32,13 @@ using SimConnectAddToDataDefinitionFn = SimResult (*)(void* handle, std::uint32_
                                                       const char* datumName, const char* unitsName,
                                                       std::int32_t datumType, float epsilon,
                                                       std::uint32_t datumId);
-using SimConnectRequestDataOnSimObjectFn = SimResult (*)(void* handle, std::uint32_t requestId,
-                                                         std::uint32_t defineId,
-                                                         std::uint32_t objectId,
-                                                         std::int32_t period, std::uint32_t flags,
-                                                         std::uint32_t origin,
-                                                         std::uint32_t interval,
-                                                         std::uint32_t limit);
+using SimConnectRequestDataOnSimObjectFn =
+    SimResult (*)(void* handle, std::uint32_t requestId, std::uint32_t defineId,
+                  std::uint32_t objectId, std::int32_t period, std::uint32_t flags,
+                  std::uint32_t origin, std::uint32_t interval, std::uint32_t limit);
 using SimConnectSubscribeToSystemEventFn = SimResult (*)(void* handle, std::uint32_t eventId,
                                                          const char* eventName);
-using SimConnectGetNextDispatchFn = SimResult (*)(void* handle, void** record,
-                                                  std::uint32_t* size);
+using SimConnectGetNextDispatchFn = SimResult (*)(void* handle, void** record, std::uint32_t* size);
 
 // The loaded library and its six calls. Used by the game-source thread only.
 class SimConnectBinding {

@@ -71,7 +71,8 @@ bool SimConnectReader::connect(const char* clientName) {
 bool SimConnectReader::setUp() {
   if (!handle_) return false;
   for (const Datum& d : kDefinition)
-    lastResult = binding->addToDataDefinition(handle_, 0, d.name, d.unit, d.type, 0.0f, kSimUnusedDatum);
+    lastResult =
+        binding->addToDataDefinition(handle_, 0, d.name, d.unit, d.type, 0.0f, kSimUnusedDatum);
   lastResult = binding->requestDataOnSimObject(handle_, 0, 0, 0, kSimPeriodSimFrame, 0, 0, 0, 0);
   // Only the last subscription's result decides; an earlier failure (a
   // variable the simulator does not know, say) leaves a usable connection.

@@ -71,9 +71,12 @@ TEST_F(SimConnectReaderTest, SetUpMakesTheCallsInOrder) {
       "AddToDataDefinition 0 ACCELERATION BODY X|meter per second squared|4|0|4294967295",
       "AddToDataDefinition 0 ACCELERATION BODY Y|meter per second squared|4|0|4294967295",
       "AddToDataDefinition 0 ACCELERATION BODY Z|meter per second squared|4|0|4294967295",
-      "AddToDataDefinition 0 ROTATION ACCELERATION BODY X|radians per second squared|4|0|4294967295",
-      "AddToDataDefinition 0 ROTATION ACCELERATION BODY Y|radians per second squared|4|0|4294967295",
-      "AddToDataDefinition 0 ROTATION ACCELERATION BODY Z|radians per second squared|4|0|4294967295",
+      "AddToDataDefinition 0 ROTATION ACCELERATION BODY X|radians per second "
+      "squared|4|0|4294967295",
+      "AddToDataDefinition 0 ROTATION ACCELERATION BODY Y|radians per second "
+      "squared|4|0|4294967295",
+      "AddToDataDefinition 0 ROTATION ACCELERATION BODY Z|radians per second "
+      "squared|4|0|4294967295",
       "AddToDataDefinition 0 VELOCITY BODY X|meter per second|4|0|4294967295",
       "AddToDataDefinition 0 VELOCITY BODY Y|meter per second|4|0|4294967295",
       "AddToDataDefinition 0 VELOCITY BODY Z|meter per second|4|0|4294967295",
@@ -168,8 +171,9 @@ TEST_F(SimConnectReaderTest, NoRecordStillTrueWithATimeFrame) {
   EXPECT_GE(data.timeFrame, 0.0);
   EXPECT_LT(data.timeFrame, 10000.0);
   EXPECT_EQ(data.values[roll_position], 3.0);
-  EXPECT_NEAR(data.values[lateral_gravi], 9.80665 * std::sin(3.0 * 3.14159265358979 / 180) *
-                                              std::cos(data.values[pitch_position] * 3.14159265358979 / 180),
+  EXPECT_NEAR(data.values[lateral_gravi],
+              9.80665 * std::sin(3.0 * 3.14159265358979 / 180) *
+                  std::cos(data.values[pitch_position] * 3.14159265358979 / 180),
               1e-9);
 }
 

@@ -9,7 +9,9 @@ namespace {
 void applyObjectData(std::span<const std::uint8_t> r, base::GameData& data,
                      std::int32_t& groundState) {
   using namespace base;
-  const auto f = [&](int i) { return loadF64(r, kSimRecDataOffset + 8 * static_cast<std::size_t>(i)); };
+  const auto f = [&](int i) {
+    return loadF64(r, kSimRecDataOffset + 8 * static_cast<std::size_t>(i));
+  };
   double* v = data.values;
   v[lateral_accel] = f(0);
   v[vertica_accel] = f(1);
@@ -30,14 +32,12 @@ void applyObjectData(std::span<const std::uint8_t> r, base::GameData& data,
 
 }  // namespace
 
-SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
-                                       base::GameData& data, std::int32_t& groundState) {
+SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record, base::GameData& data,
+                                       std::int32_t& groundState) {
   if (record.size() < kSimRecKindOffset + 4) return SimRecordAction::ignored;
   switch (loadU32(record, kSimRecKindOffset)) {
-    case kSimRecException:
-      return SimRecordAction::exception;
-    case kSimRecQuit:
-      return SimRecordAction::quit;
+    case kSimRecException: return SimRecordAction::exception;
+    case kSimRecQuit: return SimRecordAction::quit;
     case kSimRecEvent:
       if (record.size() < kSimRecEventIdOffset + 4) return SimRecordAction::ignored;
       return loadU32(record, kSimRecEventIdOffset) == kSimEventQuit ? SimRecordAction::quit
@@ -47,8 +47,7 @@ SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
       if (loadU32(record, kSimRecRequestIdOffset) != 0) return SimRecordAction::ignored;
       applyObjectData(record, data, groundState);
       return SimRecordAction::data;
-    default:
-      return SimRecordAction::ignored;
+    default: return SimRecordAction::ignored;
   }
 }
 

@@ -42,7 +42,7 @@ enum class SimRecordAction {
 // 0 to `data` (and groundState from "SIM ON GROUND"). Every field is read
 // only when it lies inside `record`, whose size is what the dispatch call
 // reported. Pure; fuzzed on its own.
-SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record,
-                                       base::GameData& data, std::int32_t& groundState);
+SimRecordAction decodeSimConnectRecord(std::span<const std::uint8_t> record, base::GameData& data,
+                                       std::int32_t& groundState);
 
 }  // namespace vr::sources

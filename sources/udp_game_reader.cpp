@@ -42,8 +42,10 @@ std::span<const std::uint8_t> UdpGameReader::newestDatagram(DatagramCheck check,
   return {newest_, length};
 }
 
-bool UdpGameReader::applyEveryDatagram(
-    base::GameData& d, bool (*apply)(std::span<const std::uint8_t>, base::GameData&), DatagramCheck check) {
+bool UdpGameReader::applyEveryDatagram(base::GameData& d,
+                                       bool (*apply)(std::span<const std::uint8_t>,
+                                                     base::GameData&),
+                                       DatagramCheck check) {
   data = &d;
   updateTimeFrame(stopwatch, d);
   auto datagram = nextDatagram();

@@ -83,11 +83,13 @@ void UdpReceiver::takeInterfaces() {
 }
 
 bool UdpReceiver::accepted() const {
-  return senderAccepted(senderAddress, nets_, netCount_) && (onlyFrom == 0 || senderAddress == onlyFrom);
+  return senderAccepted(senderAddress, nets_, netCount_) &&
+         (onlyFrom == 0 || senderAddress == onlyFrom);
 }
 
 bool UdpReceiver::sendByte(std::uint32_t address, std::uint16_t port, std::uint8_t byte) {
-  return socket != platform::kInvalidSocket && platform::sendDatagram(socket, address, port, &byte, 1) == 1;
+  return socket != platform::kInvalidSocket &&
+         platform::sendDatagram(socket, address, port, &byte, 1) == 1;
 }
 
 void UdpReceiver::refuse(int port) {
@@ -114,13 +116,13 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
   socket = platform::udpSocket();
   if (socket == platform::kInvalidSocket) {
     probeNotes.say(base::ConsoleLevel::Info, "socket failed with error: %ld\n",
-                    static_cast<long>(platform::lastSocketError()));
+                   static_cast<long>(platform::lastSocketError()));
     platform::socketLibraryRelease();
     return dataSeen;
   }
   if (!platform::setNonBlocking(socket)) {
     probeNotes.say(base::ConsoleLevel::Info, "ioctl Socket failed with error: %ld\n",
-                static_cast<long>(platform::lastSocketError()));
+                   static_cast<long>(platform::lastSocketError()));
     platform::closeSocket(socket);
     socket = platform::kInvalidSocket;
     platform::socketLibraryRelease();
@@ -128,7 +130,7 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
   }
   if (!platform::bindAnyInterface(socket, static_cast<std::uint16_t>(port))) {
     probeNotes.say(base::ConsoleLevel::Info, "bind socket failed with error: %ld\n",
-                static_cast<long>(platform::lastSocketError()));
+                   static_cast<long>(platform::lastSocketError()));
     platform::closeSocket(socket);
     socket = platform::kInvalidSocket;
     platform::socketLibraryRelease();
@@ -155,10 +157,10 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
       break;
     }
     addressLength = 16;
-    if (platform::receiveDatagram(socket, buffer, kProbeReceiveSize, &senderAddress,
-                                  &senderPort) < 0) {
+    if (platform::receiveDatagram(socket, buffer, kProbeReceiveSize, &senderAddress, &senderPort) <
+        0) {
       probeNotes.say(base::ConsoleLevel::Info, "Recv failed: %ld\n",
-                      static_cast<long>(platform::lastSocketError()));
+                     static_cast<long>(platform::lastSocketError()));
       dataSeen = 1;
       break;
     }
@@ -176,7 +178,7 @@ int UdpReceiver::probe(int port, const Greeting* greeting) {
   lastResult = platform::closeSocket(socket);
   if (lastResult != 0)
     probeNotes.say(base::ConsoleLevel::Info, "Closesocket failed with error: %d\n",
-                    platform::lastSocketError());
+                   platform::lastSocketError());
   socket = platform::kInvalidSocket;
   platform::socketLibraryRelease();
   return dataSeen;
@@ -199,8 +201,8 @@ int UdpReceiver::close() {
 int UdpReceiver::receive() {
   for (int rejects = 0; rejects < kMaxRejectsPerReceive; ++rejects) {
     addressLength = 16;
-    const int n = platform::receiveDatagram(socket, buffer, kReceiveBufferSize, &senderAddress,
-                                            &senderPort);
+    const int n =
+        platform::receiveDatagram(socket, buffer, kReceiveBufferSize, &senderAddress, &senderPort);
     if (n <= 0) return 0;
     if (accepted()) return n;
     refuse(port_);

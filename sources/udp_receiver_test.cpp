@@ -98,7 +98,8 @@ TEST(UdpReceiver, OpenOnAHeldPortFailsWithTheBindError) {
   UdpReceiver r;
   EXPECT_FALSE(r.open(kPort));
   const std::string text = log.text();
-  expectInOrder(text, {"] Opening port: 4321\r\n", "[ERROR] [", "] Binding socket failed with error: "});
+  expectInOrder(text,
+                {"] Opening port: 4321\r\n", "[ERROR] [", "] Binding socket failed with error: "});
   // A real error number follows the text.
   const std::size_t at = text.find("Binding socket failed with error: ");
   const std::string code = text.substr(at + 34, text.find('\r', at) - at - 34);
@@ -180,9 +181,9 @@ constexpr std::uint32_t ip(unsigned a, unsigned b, unsigned c, unsigned d) {
 
 TEST(SenderFilter, AcceptsLoopbackAndOnLinkSendersOnly) {
   const AcceptedNet lan[] = {
-      {ip(192, 168, 1, 20), ip(255, 255, 255, 0)},   // the rig PC's LAN
-      {ip(10, 8, 0, 5), ip(255, 255, 0, 0)},         // a second adapter
-      {ip(100, 64, 9, 9), 0},                        // no prefix known: itself only
+      {ip(192, 168, 1, 20), ip(255, 255, 255, 0)},  // the rig PC's LAN
+      {ip(10, 8, 0, 5), ip(255, 255, 0, 0)},        // a second adapter
+      {ip(100, 64, 9, 9), 0},                       // no prefix known: itself only
   };
   struct Case {
     std::uint32_t sender;
@@ -190,17 +191,17 @@ TEST(SenderFilter, AcceptsLoopbackAndOnLinkSendersOnly) {
     std::size_t count;
     bool accepted;
   } cases[] = {
-      {ip(127, 0, 0, 1), nullptr, 0, true},       // loopback, even without interfaces
-      {ip(127, 1, 2, 3), nullptr, 0, true},       // all of 127/8
-      {ip(192, 168, 1, 77), lan, 3, true},        // game PC on the same LAN
-      {ip(192, 168, 1, 20), lan, 3, true},        // our own address
-      {ip(192, 168, 2, 77), lan, 3, false},       // the next subnet
-      {ip(10, 8, 200, 1), lan, 3, true},          // inside the /16
-      {ip(10, 9, 0, 1), lan, 3, false},           // just outside it
-      {ip(100, 64, 9, 9), lan, 3, true},          // an address with no prefix
-      {ip(100, 64, 9, 10), lan, 3, false},        // ... is not a whole network
-      {ip(8, 8, 8, 8), lan, 3, false},            // the Internet
-      {ip(192, 168, 1, 77), nullptr, 0, false},   // no interfaces listed
+      {ip(127, 0, 0, 1), nullptr, 0, true},      // loopback, even without interfaces
+      {ip(127, 1, 2, 3), nullptr, 0, true},      // all of 127/8
+      {ip(192, 168, 1, 77), lan, 3, true},       // game PC on the same LAN
+      {ip(192, 168, 1, 20), lan, 3, true},       // our own address
+      {ip(192, 168, 2, 77), lan, 3, false},      // the next subnet
+      {ip(10, 8, 200, 1), lan, 3, true},         // inside the /16
+      {ip(10, 9, 0, 1), lan, 3, false},          // just outside it
+      {ip(100, 64, 9, 9), lan, 3, true},         // an address with no prefix
+      {ip(100, 64, 9, 10), lan, 3, false},       // ... is not a whole network
+      {ip(8, 8, 8, 8), lan, 3, false},           // the Internet
+      {ip(192, 168, 1, 77), nullptr, 0, false},  // no interfaces listed
       {0, lan, 3, false},
   };
   for (const auto& c : cases)

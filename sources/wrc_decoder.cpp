@@ -18,7 +18,7 @@ double wrcDeg(float rad) { return static_cast<double>(rad) / kWrcPi * 180.0; }
 }  // namespace
 
 WrcAngles wrcAngles(std::span<const std::uint8_t> b) {
-  const auto unit = [&](std::size_t at, float (&u)[3]) {
+  const auto unit = [&](std::size_t at, float(&u)[3]) {
     const float x = loadF32(b, at), y = loadF32(b, at + 4), z = loadF32(b, at + 8);
     const float len = std::sqrt(x * x + y * y + z * z);
     u[0] = x / len;

@@ -35,10 +35,9 @@ struct WrcAngles {
 WrcAngles wrcAngles(std::span<const std::uint8_t> datagram);
 
 // One WRC datagram of at least 121 bytes, after the time-frame update:
-// speeds (and the speed, the velocity's length), accelerations, angles, the rates against `previous` (the whole
-// record as the last update left it, which this call then overwrites),
-// then the adding gravity split. A shorter datagram changes nothing and
-// returns false.
+// speeds (and the speed, the velocity's length), accelerations, angles, the rates against
+// `previous` (the whole record as the last update left it, which this call then overwrites), then
+// the adding gravity split. A shorter datagram changes nothing and returns false.
 bool decodeWrc(std::span<const std::uint8_t> datagram, base::GameData& data,
                base::GameData& previous);
 

@@ -17,13 +17,13 @@ bool decodeXPlane(std::span<const std::uint8_t> datagram, base::GameData& data,
   const std::size_t records = (datagram.size() - kXPlaneHeader) / kXPlaneRecord;
   for (std::size_t r = 0; r < records; ++r) {
     const std::size_t at = kXPlaneHeader + kXPlaneRecord * r;
-    const auto value = [&](int k) { return static_cast<double>(loadF32(datagram, at + 4 + 4 * k)); };
+    const auto value = [&](int k) {
+      return static_cast<double>(loadF32(datagram, at + 4 + 4 * k));
+    };
     // X-Plane writes the set index as a 32-bit integer; only its low byte
     // selects the set.
     switch (datagram[at]) {
-      case 3:
-        v[speed] = value(7);
-        break;
+      case 3: v[speed] = value(7); break;
       case 17:
       case 127:
         v[pitch_position] = value(0);
@@ -45,8 +45,7 @@ bool decodeXPlane(std::span<const std::uint8_t> datagram, base::GameData& data,
         v[pitch_speed] = value(4);
         v[yaw_speed] = -value(5);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   removeGravity(data);

@@ -56,9 +56,13 @@ TEST(CueExports, CueArraysAreLiveAndDistinct) {
 }
 
 TEST(CueExports, InstallsRefuseOutOfRangeAndAlwaysStartTheFade) {
-  const struct { int profile, axis; const char* text; int result; } cases[] = {
-      {0, 0, "VALUE", 1}, {1, 22, "GAIN(VALUE;2)", 1}, {2, 0, "VALUE", 0},
-      {0, 23, "VALUE", 0}, {-1, 0, "VALUE", 0}, {0, 0, "GAIN(VALUE)", 0}, {0, 0, nullptr, 0},
+  const struct {
+    int profile, axis;
+    const char* text;
+    int result;
+  } cases[] = {
+      {0, 0, "VALUE", 1},  {1, 22, "GAIN(VALUE;2)", 1}, {2, 0, "VALUE", 0}, {0, 23, "VALUE", 0},
+      {-1, 0, "VALUE", 0}, {0, 0, "GAIN(VALUE)", 0},    {0, 0, nullptr, 0},
   };
   // No loop runs here, so the fade started by the first install never ends;
   // the unit tests check every case's fade on a driven tick.

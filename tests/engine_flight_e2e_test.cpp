@@ -113,14 +113,16 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
   EXPECT_NEAR(values[14], turn.yawRateDeg, 0.01);
   // Lateral, longitudinal, vertical: with gravity = without + gravity component.
   for (int withGravity : {3, 7, 11})
-    EXPECT_NEAR(values[withGravity], values[withGravity - 1] + values[withGravity + 1], 1e-6) << withGravity;
+    EXPECT_NEAR(values[withGravity], values[withGravity - 1] + values[withGravity + 1], 1e-6)
+        << withGravity;
   EXPECT_GT(values[12], 8.0);  // most of g is vertical in a 25 degree bank
   // The cues follow the installed filters (the output fade does not touch
   // the profile cue arrays).
   EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[8] - 2 * turn.rollDeg) < 0.05; }))
       << airCues[8];
-  EXPECT_TRUE(waitFor([&] { return std::fabs(airCues[4] - std::fmax(-1.0, std::fmin(1.0, values[17]))) < 1e-6; },
-                      std::chrono::seconds(10)));
+  EXPECT_TRUE(waitFor(
+      [&] { return std::fabs(airCues[4] - std::fmax(-1.0, std::fmin(1.0, values[17]))) < 1e-6; },
+      std::chrono::seconds(10)));
 
   // The controller frame of the tick: the roll cue, far beyond the rig
   // limits in this turn, arrives limited by them.
@@ -133,11 +135,14 @@ TEST_F(EngineFlight, XPlaneIsFoundReadCuedAndDroppedWhenItStops) {
     std::memcpy(&roll, frame + 18, 4);  // little-endian, as this machine
     return roll;
   };
-  EXPECT_TRUE(waitFor([&] {
-    const float roll = rollInFrame();
-    const double want = std::fmax(-0.5, std::fmin(0.5, cueOutput[4]));
-    return frame[0] == 0xFC && std::fabs(roll - want) < 1e-3 && want != 0.0;
-  }, 6s)) << rollInFrame() << " " << cueOutput[4];
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const float roll = rollInFrame();
+        const double want = std::fmax(-0.5, std::fmin(0.5, cueOutput[4]));
+        return frame[0] == 0xFC && std::fabs(roll - want) < 1e-3 && want != 0.0;
+      },
+      6s))
+      << rollInFrame() << " " << cueOutput[4];
   EXPECT_EQ(frame[1], 0xFC);
   EXPECT_EQ(frame[34], 0x0A);
   EXPECT_EQ(frame[35], 0x0D);

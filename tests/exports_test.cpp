@@ -101,8 +101,9 @@ TEST(Exports, GranTurismoAddressTakesOnlyADottedIpv4Address) {
   ASSERT_TRUE(lib.open(kLibrary));
   auto setAddress = reinterpret_cast<int (*)(const char*)>(lib.symbol("setGranTurismoAddress"));
   ASSERT_NE(setAddress, nullptr);
-  for (const char* bad : {static_cast<const char*>(nullptr), "", "ps5", "192.168.1", "192.168.1.300",
-                          "1.2.3.4.5", " 1.2.3.4", "0.0.0.0", "255.255.255.255", "::1"})
+  for (const char* bad :
+       {static_cast<const char*>(nullptr), "", "ps5", "192.168.1", "192.168.1.300", "1.2.3.4.5",
+        " 1.2.3.4", "0.0.0.0", "255.255.255.255", "::1"})
     EXPECT_EQ(setAddress(bad), 0) << (bad ? bad : "null");
   EXPECT_EQ(setAddress("192.168.1.40"), 1);
   EXPECT_EQ(setAddress("127.0.0.1"), 1);
@@ -122,7 +123,8 @@ TEST(Exports, ChannelTableThroughTheLibrary) {
   platform::DynamicLibrary lib;
   ASSERT_TRUE(lib.open(kLibrary));
   auto count = reinterpret_cast<int (*)()>(lib.symbol("getGameDataCount"));
-  auto names = reinterpret_cast<void (*)(const char* const**, int*)>(lib.symbol("getGameDataNames"));
+  auto names =
+      reinterpret_cast<void (*)(const char* const**, int*)>(lib.symbol("getGameDataNames"));
   auto data = reinterpret_cast<void (*)(double**, int*)>(lib.symbol("getGameData"));
   auto output = reinterpret_cast<void (*)(unsigned char*)>(lib.symbol("getOutputData"));
   ASSERT_TRUE(count && names && data && output);
@@ -145,7 +147,8 @@ TEST(Exports, ChannelTableThroughTheLibrary) {
   for (auto b : frame) EXPECT_EQ(b, 0);
   // The units pair with the names; no game is connected, so they are the
   // common convention's.
-  auto units = reinterpret_cast<void (*)(const char* const**, int*)>(lib.symbol("getGameDataUnits"));
+  auto units =
+      reinterpret_cast<void (*)(const char* const**, int*)>(lib.symbol("getGameDataUnits"));
   ASSERT_NE(units, nullptr);
   const char* const* unitTable = nullptr;
   units(&unitTable, &n);

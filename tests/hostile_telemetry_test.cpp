@@ -45,15 +45,15 @@ void putF32(Bytes& b, std::size_t at, double v) {
 
 Bytes dirtRally2(int i, double bad) {
   Bytes b(96, 0);
-  putF32(b, 24, 0.10 + 0.001 * i);  // lateral g
-  putF32(b, 28, -0.20);             // longitudinal g
-  putF32(b, 32, 1.0);               // vertical g
+  putF32(b, 24, 0.10 + 0.001 * i);                              // lateral g
+  putF32(b, 28, -0.20);                                         // longitudinal g
+  putF32(b, 32, 1.0);                                           // vertical g
   putF32(b, 48, std::isfinite(bad) ? 0.05 + 0.0001 * i : bad);  // pitch, rad
-  putF32(b, 52, 0.01);              // pitch rate
-  putF32(b, 60, -0.03);             // roll
-  putF32(b, 64, 0.02);              // roll rate
-  putF32(b, 84, 1.6);               // yaw
-  putF32(b, 88, 0.04);              // yaw rate
+  putF32(b, 52, 0.01);                                          // pitch rate
+  putF32(b, 60, -0.03);                                         // roll
+  putF32(b, 64, 0.02);                                          // roll rate
+  putF32(b, 84, 1.6);                                           // yaw
+  putF32(b, 88, 0.04);                                          // yaw rate
   return b;
 }
 
@@ -62,7 +62,7 @@ Bytes wrc(int i, double bad) {
   Bytes b(128, 0);
   putF32(b, 61, 20.0 + 0.01 * i);  // speeds
   putF32(b, 65, 1.0);
-  putF32(b, 73, 0.5);              // accelerations
+  putF32(b, 73, 0.5);  // accelerations
   putF32(b, 77, 1.5 + 0.001 * i);
   putF32(b, 81, -0.3);
   if (std::isfinite(bad)) {
@@ -90,7 +90,9 @@ Bytes xplaneRecord(Bytes b, int set, std::initializer_list<double> values) {
 Bytes xplane(int i, double badLateral, double badPitch) {
   Bytes b = {'D', 'A', 'T', 'A', 0};
   b = xplaneRecord(b, 17, {std::isfinite(badPitch) ? 2.0 + 0.001 * i : badPitch, -1.0, 90.0});
-  b = xplaneRecord(b, 135, {std::isfinite(badLateral) ? 0.05 + 0.0001 * i : badLateral, 9.8, 0.1, 0.3, -0.2, 0.1});
+  b = xplaneRecord(
+      b, 135,
+      {std::isfinite(badLateral) ? 0.05 + 0.0001 * i : badLateral, 9.8, 0.1, 0.3, -0.2, 0.1});
   return b;
 }
 
@@ -103,9 +105,9 @@ Bytes f1(int i, double badGForce) {
   putF32(b, at + 36, std::isfinite(badGForce) ? 0.3 + 0.001 * i : badGForce);  // lateral g
   putF32(b, at + 40, -0.1);
   putF32(b, at + 44, 0.05);
-  putF32(b, at + 48, 0.2);   // yaw
-  putF32(b, at + 52, 0.01);  // pitch
-  putF32(b, at + 56, -0.02); // roll
+  putF32(b, at + 48, 0.2);    // yaw
+  putF32(b, at + 52, 0.01);   // pitch
+  putF32(b, at + 56, -0.02);  // roll
   return b;
 }
 
@@ -124,21 +126,23 @@ Bytes simConnect(int i, double bad) {
 
 struct Case {
   const char* name;
-  const char* game;         // display name, as the log line gives it
-  int port;                 // 0: SimConnect, through our stand-in of its library
-  const char* process;      // executable detection looks for, or null
+  const char* game;                          // display name, as the log line gives it
+  int port;                                  // 0: SimConnect, through our stand-in of its library
+  const char* process;                       // executable detection looks for, or null
   std::function<Bytes(int, bool)> datagram;  // (i, hostile)
 };
 
 const Case kCases[] = {
-    {"WrcZeroVectors", "WRC23", 20788, nullptr, [](int i, bool h) { return wrc(i, h ? kNaN : 0.0); }},
+    {"WrcZeroVectors", "WRC23", 20788, nullptr,
+     [](int i, bool h) { return wrc(i, h ? kNaN : 0.0); }},
     {"XPlaneNaNInSet135", "Xplane", 4321, "X-Plane.exe",
      [](int i, bool h) { return xplane(i, h ? kNaN : 0.0, 0.0); }},
     {"XPlaneInfinityInSet17", "Xplane", 4321, "X-Plane.exe",
      [](int i, bool h) { return xplane(i, 0.0, h ? kInf : 0.0); }},
     {"DirtRally2NaNPitch", "DirtRally2", 20778, nullptr,
      [](int i, bool h) { return dirtRally2(i, h ? kNaN : 0.0); }},
-    {"F1InfiniteGForce", "F1-2023-24", 20777, "F1_23.exe", [](int i, bool h) { return f1(i, h ? kInf : 0.0); }},
+    {"F1InfiniteGForce", "F1-2023-24", 20777, "F1_23.exe",
+     [](int i, bool h) { return f1(i, h ? kInf : 0.0); }},
     {"SimConnectNaNRecord", "MSFS2020", 0, "FlightSimulator.exe",
      [](int i, bool h) { return simConnect(i, h ? kNaN : 0.0); }},
 };
@@ -161,14 +165,17 @@ double doubleAt(const unsigned char* p) {
 
 void expectAllFinite(const MotionEngine& e, const unsigned char* pose, const std::string& where) {
   const GameData& d = e.gameSources.data;
-  for (int k = 0; k < kValueSlots; ++k) EXPECT_TRUE(std::isfinite(d.values[k])) << where << " slot " << k;
+  for (int k = 0; k < kValueSlots; ++k)
+    EXPECT_TRUE(std::isfinite(d.values[k])) << where << " slot " << k;
   for (int a = 0; a < kAxes; ++a) {
     EXPECT_TRUE(std::isfinite(d.cueOutput[a])) << where << " output " << a;
     EXPECT_TRUE(std::isfinite(d.airCues[a])) << where << " air cue " << a;
     EXPECT_TRUE(std::isfinite(d.groundCues[a])) << where << " ground cue " << a;
     EXPECT_TRUE(std::isfinite(e.positionSnapshot.v[a])) << where << " snapshot " << a;
   }
-  EXPECT_TRUE(std::isfinite(d.timeFrame) && std::isfinite(d.gameTime) && std::isfinite(d.gameTimeStep)) << where;
+  EXPECT_TRUE(std::isfinite(d.timeFrame) && std::isfinite(d.gameTime) &&
+              std::isfinite(d.gameTimeStep))
+      << where;
   for (int i = 0; i < 6; ++i) {
     float f;
     std::memcpy(&f, e.controllerFrame + 2 + 4 * i, 4);
@@ -190,7 +197,8 @@ class HostileTelemetry : public ::testing::TestWithParam<Case> {
       ASSERT_TRUE(cueing::installFilterString(ctx, 0, axis, "VALUE"));
       ASSERT_TRUE(cueing::installFilterString(ctx, 1, axis, "VALUE"));
     }
-    for (unsigned axis = 0; axis < cueing::kClampedAxes; ++axis) cueing::setInputDofLimit(e.inputLimits, axis, -1000, 1000);
+    for (unsigned axis = 0; axis < cueing::kClampedAxes; ++axis)
+      cueing::setInputDofLimit(e.inputLimits, axis, -1000, 1000);
     for (int axis = 0; axis < 6; ++axis) cueing::setRigDofLimit(e.rigLimits, axis, -1000, 1000);
     cueing::activateMotionCancel(e.rigPose, e.motionCancelActive, true);
     cueing::setFilterMotionCancel(e.rigPose, e.motionCancelActive, 1.0);
@@ -228,8 +236,10 @@ class HostileTelemetry : public ::testing::TestWithParam<Case> {
   void step(const Case& c, int i, bool hostile) {
     const Bytes b = c.datagram(i, hostile);
     SCOPED_TRACE(i);
-    if (c.port == 0) sim.publish(b);
-    else sender.send(c.port, b);
+    if (c.port == 0)
+      sim.publish(b);
+    else
+      sender.send(c.port, b);
     // Loopback and the double's ring deliver at once; under Wine allow the
     // socket a moment.
     for (int tries = 0; tries < 50; ++tries) {
@@ -273,7 +283,8 @@ TEST_P(HostileTelemetry, NonFiniteFieldsHoldEveryAxisAndLogOnce) {
   for (int i = 41; i <= 340 && !HasFailure(); ++i) {
     step(c, 40, true);
     expectAllFinite(e, pose, "hostile datagram " + std::to_string(i));
-    for (int a = 0; a <= 10; ++a) ASSERT_EQ(d.cueOutput[a], lastOutput[a]) << "axis " << a << " tick " << i;
+    for (int a = 0; a <= 10; ++a)
+      ASSERT_EQ(d.cueOutput[a], lastOutput[a]) << "axis " << a << " tick " << i;
     ASSERT_EQ(std::memcmp(e.controllerFrame, lastFrame, 36), 0) << "tick " << i;
   }
   EXPECT_GT(e.frozenTicks, 250);
@@ -286,7 +297,9 @@ TEST_P(HostileTelemetry, NonFiniteFieldsHoldEveryAxisAndLogOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HostileTelemetry, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vr::engine

@@ -34,7 +34,9 @@ struct Surface {
 
   bool open() {
     if (!lib.open(platform::libraryFileName("vellorapid"))) return false;
-    const auto get = [&](auto& f, const char* name) { f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.symbol(name)); };
+    const auto get = [&](auto& f, const char* name) {
+      f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.symbol(name));
+    };
     get(version, "getVellorapidVersion");
     get(setFilter, "setcheckFilterstring");
     get(filterError, "getFilterError");
@@ -42,7 +44,8 @@ struct Surface {
     get(setConsoleOutput, "setConsoleOutput");
     get(start, "startGamesource_Thread");
     get(stop, "stopGamesource_Thread");
-    return version && setFilter && filterError && setLogCallback && setConsoleOutput && start && stop;
+    return version && setFilter && filterError && setLogCallback && setConsoleOutput && start &&
+           stop;
   }
 };
 
@@ -55,7 +58,8 @@ class LibrarySurface : public ::testing::Test {
 TEST_F(LibrarySurface, VersionIsTheHeadersAsMajorMinorPatch) {
   const std::string v = s.version();
   EXPECT_EQ(v, VELLORAPID_VERSION);
-  EXPECT_EQ(v, std::to_string(VELLORAPID_VERSION_MAJOR) + "." + std::to_string(VELLORAPID_VERSION_MINOR) + "." +
+  EXPECT_EQ(v, std::to_string(VELLORAPID_VERSION_MAJOR) + "." +
+                   std::to_string(VELLORAPID_VERSION_MINOR) + "." +
                    std::to_string(VELLORAPID_VERSION_PATCH));
   EXPECT_TRUE(std::regex_match(v, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << v;
   EXPECT_EQ(s.version(), s.version()) << "the same static text every time";
@@ -70,23 +74,34 @@ TEST_F(LibrarySurface, FilterErrorNamesThePlaceAndWhatWasExpected) {
     const char* reason;
   } cases[] = {
       {0, 0, "GAIN(EMALP(VALUE;10)", "at character 11: expected ')' closing this '('"},
-      {0, 0, "FOO(VALUE;2)", "at character 1: unknown keyword 'FOO': expected one of VALUE, EMALP, EMAHP, MUL, "
-                             "GAIN, LOGISTIC, CROP, ROLLOVER, REMAP, NOISE, BITSCALE, BITSCALESIGNED, SINUS, ABS, "
-                             "SETVALUE, ADD, SPIKE, EDYNLP, LDYNLP"},
-      {0, 0, "GAIN( VALUE;2)", "at character 6: unexpected white space: only the whole text may have white space around it"},
-      {0, 0, "GAIN(VALUE)", "at character 11: expected ';' and parameter 1 of GAIN (it takes 1 number after its inner "
-                            "expression, each after a ';')"},
-      {0, 0, "CROP(VALUE;-1;x)", "at character 15: expected a number (digits with ',' or '.' as the decimal point, or 0x "
-                                 "and hex digits) as parameter 2 of CROP (it takes 2 numbers after its inner expression, "
-                                 "each after a ';'), found 'x'"},
-      {0, 0, "EMALP(VALUE;0,5)", "at character 1: the parameter of EMALP (a sample count) must be 1 or more"},
-      {0, 0, "ABS(VALUE;1)", "at character 10: ABS takes no parameter: expected ')' after its inner expression"},
-      {0, 0, "REMAP(VALUE;1;1;0;5)", "at character 1: the input range of REMAP is empty: its first two parameters must differ"},
+      {0, 0, "FOO(VALUE;2)",
+       "at character 1: unknown keyword 'FOO': expected one of VALUE, EMALP, EMAHP, MUL, "
+       "GAIN, LOGISTIC, CROP, ROLLOVER, REMAP, NOISE, BITSCALE, BITSCALESIGNED, SINUS, ABS, "
+       "SETVALUE, ADD, SPIKE, EDYNLP, LDYNLP"},
+      {0, 0, "GAIN( VALUE;2)",
+       "at character 6: unexpected white space: only the whole text may have white space around "
+       "it"},
+      {0, 0, "GAIN(VALUE)",
+       "at character 11: expected ';' and parameter 1 of GAIN (it takes 1 number after its inner "
+       "expression, each after a ';')"},
+      {0, 0, "CROP(VALUE;-1;x)",
+       "at character 15: expected a number (digits with ',' or '.' as the decimal point, or 0x "
+       "and hex digits) as parameter 2 of CROP (it takes 2 numbers after its inner expression, "
+       "each after a ';'), found 'x'"},
+      {0, 0, "EMALP(VALUE;0,5)",
+       "at character 1: the parameter of EMALP (a sample count) must be 1 or more"},
+      {0, 0, "ABS(VALUE;1)",
+       "at character 10: ABS takes no parameter: expected ')' after its inner expression"},
+      {0, 0, "REMAP(VALUE;1;1;0;5)",
+       "at character 1: the input range of REMAP is empty: its first two parameters must differ"},
       {0, 0, "value", "at character 1: expected VALUE in capitals, found 'value'"},
-      {0, 0, "", "at character 1: expected a filter expression such as GAIN(VALUE;2), found nothing"},
-      {0, 0, "GAIN()", "at character 6: expected ';' and parameter 1 of GAIN (it takes 1 number after its inner "
-                       "expression, each after a ';')"},
-      {0, 0, "GAIN(;2)", "at character 6: expected an inner expression (VALUE at the core) inside the parentheses"},
+      {0, 0, "",
+       "at character 1: expected a filter expression such as GAIN(VALUE;2), found nothing"},
+      {0, 0, "GAIN()",
+       "at character 6: expected ';' and parameter 1 of GAIN (it takes 1 number after its inner "
+       "expression, each after a ';')"},
+      {0, 0, "GAIN(;2)",
+       "at character 6: expected an inner expression (VALUE at the core) inside the parentheses"},
       {0, 0, "VALUE)", "at character 6: ')' without a '(' before it"},
       {2, 0, "VALUE", "no such profile: 0 (AIR) or 1 (GROUND)"},
       {0, 23, "VALUE", "no such axis: 0 to 22"},
@@ -128,7 +143,8 @@ int refusals() {
   std::lock_guard lock(heardMutex);
   int n = 0;
   for (const auto& [level, line] : heard)
-    n += level == VELLORAPID_LOG_ERROR && line.rfind("Error connecting to server: ", 0) == 0 && line.back() == '\n';
+    n += level == VELLORAPID_LOG_ERROR && line.rfind("Error connecting to server: ", 0) == 0 &&
+         line.back() == '\n';
   return n;
 }
 
@@ -156,7 +172,6 @@ TEST_F(LibrarySurface, ConsoleTextsGoToTheCallbackInsteadOfTheConsole) {
   EXPECT_EQ(refusals(), 2);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");
-
 }
 
 }  // namespace

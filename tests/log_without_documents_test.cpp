@@ -18,9 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path freshHome(const char* name) {
-  const fs::path home = fs::temp_directory_path() /
-                        ("vr_nodocs_" + std::string(name) + "_" +
-                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path home =
+      fs::temp_directory_path() /
+      ("vr_nodocs_" + std::string(name) + "_" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(home);
   fs::permissions(home, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
@@ -48,8 +49,10 @@ TEST_P(LogWithoutDocuments, TheFolderIsCreatedAndTheLineLogged) {
   const fs::path home = freshHome(c.name);
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);  // no user-dirs file there
-  if (c.documents) setenv("XDG_DOCUMENTS_DIR", (home / c.documents).c_str(), 1);
-  else unsetenv("XDG_DOCUMENTS_DIR");
+  if (c.documents)
+    setenv("XDG_DOCUMENTS_DIR", (home / c.documents).c_str(), 1);
+  else
+    unsetenv("XDG_DOCUMENTS_DIR");
   const fs::path docs = home / c.expected;
   ASSERT_FALSE(fs::exists(docs));
 
@@ -76,7 +79,9 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Homes, LogWithoutDocuments, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vr

@@ -62,8 +62,10 @@ ssize_t write(int fd, const void* buf, size_t count) {
     const int saved = errno;
     const int pty = pty_number(fd);
     if (pty >= 0 && pty < 2048) {
-      if (not_reading(pty)) unsent[pty] += (unsigned long)n;
-      else unsent[pty] = 0;
+      if (not_reading(pty))
+        unsent[pty] += (unsigned long)n;
+      else
+        unsent[pty] = 0;
     }
     errno = saved;
   }
@@ -86,7 +88,9 @@ int ioctl(int fd, unsigned long request, ...) {
       return -1;
     }
     switch (request) {
-      case TIOCMGET: *bits = (mine & (TIOCM_DTR | TIOCM_RTS)) | TIOCM_DSR | TIOCM_CTS | TIOCM_CAR; return 0;
+      case TIOCMGET:
+        *bits = (mine & (TIOCM_DTR | TIOCM_RTS)) | TIOCM_DSR | TIOCM_CTS | TIOCM_CAR;
+        return 0;
       case TIOCMSET: mine = *bits; break;
       case TIOCMBIS: mine |= *bits; break;
       default: mine &= ~*bits; break;

@@ -31,7 +31,8 @@ int runHost(const std::string& steps) {
   std::size_t at = 0;
   while (at <= steps.size()) {
     const std::size_t comma = steps.find(',', at);
-    const std::string step = steps.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    const std::string step =
+        steps.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     at = comma == std::string::npos ? steps.size() + 1 : comma + 1;
     if (step == "load") {
       if (!lib.open(kLibrary)) return 10;
@@ -74,13 +75,16 @@ TEST_P(UnloadExit, TheHostEndsWithStatusZero) {
   // Three runs each: the fault this guards against struck every run, but a
   // race at exit may not.
   for (int run = 0; run < 3; ++run) {
-    const int status = platform::runProcess({platform::selfExecutablePath(), "--host", GetParam().steps});
+    const int status =
+        platform::runProcess({platform::selfExecutablePath(), "--host", GetParam().steps});
     EXPECT_EQ(status, 0) << GetParam().steps << " run " << run;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, UnloadExit, ::testing::ValuesIn(kOrders),
-                         [](const ::testing::TestParamInfo<Order>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Order>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vr

@@ -41,7 +41,7 @@ long long nowMs() {
 }
 
 std::string lineText(int slave) {
-  struct termios2 t{};
+  struct termios2 t {};
   if (ioctl(slave, TCGETS2, &t) != 0) return "";
   int bits = 8;
   switch (t.c_cflag & CSIZE) {
@@ -79,7 +79,7 @@ bool openPty(Pty& pty, const std::string& link) {
   const std::string slavePath = ptsname(pty.master);
   pty.slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
   if (pty.slave < 0) return false;
-  struct termios2 t{};
+  struct termios2 t {};
   ioctl(pty.slave, TCGETS2, &t);
   t.c_iflag = 0;
   t.c_oflag = 0;

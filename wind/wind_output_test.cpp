@@ -20,10 +20,14 @@ TEST(WindByte, ScalesZeroToHundredOntoAByte) {
 
 TEST(WindInit, Utf16TextsBecomeUtf8) {
   EXPECT_EQ(utf16ToUtf8(u"COM5"), "COM5");
-  EXPECT_EQ(utf16ToUtf8(u"L\u00fcfter\u20ac"), "L\xc3\xbc" "fter\xe2\x82\xac");
+  EXPECT_EQ(utf16ToUtf8(u"L\u00fcfter\u20ac"),
+            "L\xc3\xbc"
+            "fter\xe2\x82\xac");
   EXPECT_EQ(utf16ToUtf8(u"\U0001F300"), "\xf0\x9f\x8c\x80");
   const char16_t lone[] = {u'A', 0xD800, u'B', 0};
-  EXPECT_EQ(utf16ToUtf8(lone), "A\xef\xbf\xbd" "B");
+  EXPECT_EQ(utf16ToUtf8(lone),
+            "A\xef\xbf\xbd"
+            "B");
   EXPECT_EQ(utf16ToUtf8(nullptr), "");
 }
 

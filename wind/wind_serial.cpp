@@ -57,7 +57,8 @@ WindSerial::WindSerial()
 
 WindSerial::~WindSerial() { stop(); }
 
-bool WindSerial::init(const std::string& name, int baud, const std::string& format, unsigned int interval) {
+bool WindSerial::init(const std::string& name, int baud, const std::string& format,
+                      unsigned int interval) {
   std::atomic_ref<unsigned int>(intervalMs).store(interval);
   if (!SerialPort::dosDeviceExists(name)) {
     initialised = false;
@@ -159,9 +160,15 @@ bool WindSerial::configurePort(int baud, const std::string& format) {
   s.baudRate = static_cast<std::uint32_t>(baud);
   s.dataBits = static_cast<std::uint8_t>(format[0] - '0');
   switch (format[1]) {
-    case 'E': case 'e': s.parity = true; break;
-    case 'O': case 'o': s.parity = true; s.oddParity = true; break;
-    case 'N': case 'n': s.parity = false; break;
+    case 'E':
+    case 'e': s.parity = true; break;
+    case 'O':
+    case 'o':
+      s.parity = true;
+      s.oddParity = true;
+      break;
+    case 'N':
+    case 'n': s.parity = false; break;
     default: return false;
   }
   switch (format[2]) {

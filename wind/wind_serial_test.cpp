@@ -48,10 +48,12 @@ std::vector<Received> received() {
 // The peer's log once it holds at least `count` bytes (at most 5 s).
 std::vector<Received> receivedAtLeast(std::size_t count) {
   std::vector<Received> got;
-  vr::platform::testing::waitFor([&] {
-    got = received();
-    return got.size() >= count;
-  }, 5s);
+  vr::platform::testing::waitFor(
+      [&] {
+        got = received();
+        return got.size() >= count;
+      },
+      5s);
   return got;
 }
 
@@ -78,10 +80,12 @@ std::string line() {
 // The line settings once they contain `expected` (at most 3 s).
 std::string waitForLine(const std::string& expected) {
   std::string got;
-  vr::platform::testing::waitFor([&] {
-    got = line();
-    return got.find(expected) != std::string::npos;
-  }, 3s);
+  vr::platform::testing::waitFor(
+      [&] {
+        got = line();
+        return got.find(expected) != std::string::npos;
+      },
+      3s);
   return got;
 }
 

@@ -100,8 +100,8 @@ void expectFlight(const Flight& f, const GameData& d) {
 // locale sources into a folder of the test's own (LOCPATH).
 bool commaLocale(const fs::path& dir) {
   fs::create_directories(dir);
-  if (platform::runProcess({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8",
-                            (dir / "de_DE.UTF-8").string()}) > 1)
+  if (platform::runProcess(
+          {"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()}) > 1)
     return false;
   return setenv("LOCPATH", dir.c_str(), 1) == 0;
 }

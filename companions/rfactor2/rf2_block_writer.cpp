@@ -29,8 +29,10 @@ void takeVector(std::span<const std::uint8_t> r, std::size_t at, double bound, d
                 std::uint64_t& refused) {
   for (std::size_t i = 0; i < 3; ++i) {
     const double v = load(r, at + 8 * i);
-    if (within(v, bound)) kept[i] = v;
-    else ++refused;
+    if (within(v, bound))
+      kept[i] = v;
+    else
+      ++refused;
   }
 }
 

@@ -20,10 +20,10 @@ inline constexpr std::size_t kRf2RecordNeeded = 352;
 
 // Bounds of real motion; a value beyond them (or not finite) keeps the
 // last good one, so a broken physics frame never reaches the rig.
-inline constexpr double kRf2MaxSpeed = 500;         // m/s
-inline constexpr double kRf2MaxAccel = 2000;        // m/s^2 (a crash, about 200 g)
-inline constexpr double kRf2MaxRate = 100;          // rad/s
-inline constexpr double kRf2MaxRateAccel = 10000;   // rad/s^2
+inline constexpr double kRf2MaxSpeed = 500;        // m/s
+inline constexpr double kRf2MaxAccel = 2000;       // m/s^2 (a crash, about 200 g)
+inline constexpr double kRf2MaxRate = 100;         // rad/s
+inline constexpr double kRf2MaxRateAccel = 10000;  // rad/s^2
 
 struct Rf2Writer {
   bool haveElapsed = false;

@@ -89,8 +89,10 @@ TEST(Rf2BlockWriter, TheStampOnlyRises) {
     SCOPED_TRACE(s.what);
     EXPECT_EQ(rf2Update(block, record(1, 0, s.elapsed), s.clock, w), s.written);
     const double stamp = stampOf(block);
-    if (s.written) EXPECT_GT(stamp, last);
-    else EXPECT_EQ(stamp, last);
+    if (s.written)
+      EXPECT_GT(stamp, last);
+    else
+      EXPECT_EQ(stamp, last);
     last = stamp;
   }
   // Out of realtime and back, and a new game start over the block the

@@ -24,12 +24,12 @@ bool within(double v, double bound) { return std::isfinite(v) && std::fabs(v) <=
 
 // Bounds of real driving for each vector, in the game's units.
 constexpr double kVectorBounds[6] = {
-    200,    // linear velocity, m/s
-    10,     // angular velocity, turns/s
-    500,    // linear acceleration, m/s^2 (a crash, about 50 g)
-    1000,   // angular acceleration, turns/s^2
-    10,     // cabin angular velocity
-    1000,   // cabin angular acceleration
+    200,   // linear velocity, m/s
+    10,    // angular velocity, turns/s
+    500,   // linear acceleration, m/s^2 (a crash, about 50 g)
+    1000,  // angular acceleration, turns/s^2
+    10,    // cabin angular velocity
+    1000,  // cabin angular acceleration
 };
 
 }  // namespace
@@ -48,7 +48,8 @@ void scsTakeChannel(ScsChannel channel, std::uint32_t index, const std::uint8_t*
   const auto f = [&](std::size_t at) { return load<float>(value, 8 + at); };
   switch (channel) {
     case ScsChannel::placement: {
-      const double p[3] = {load<double>(value, 8), load<double>(value, 16), load<double>(value, 24)};
+      const double p[3] = {load<double>(value, 8), load<double>(value, 16),
+                           load<double>(value, 24)};
       const float o[3] = {load<float>(value, 32), load<float>(value, 36), load<float>(value, 40)};
       // Heading 0..1, pitch -0.25..0.25, roll -0.5..0.5 turns.
       if (!within(p[0], 1e8) || !within(p[1], 1e8) || !within(p[2], 1e8) || !(o[0] >= 0) ||
@@ -62,8 +63,10 @@ void scsTakeChannel(ScsChannel channel, std::uint32_t index, const std::uint8_t*
     }
     case ScsChannel::gear: {
       const auto g = load<std::int32_t>(value, 8);
-      if (g < -32 || g > 32) ++t.refused;
-      else t.gear = g;
+      if (g < -32 || g > 32)
+        ++t.refused;
+      else
+        t.gear = g;
       return;
     }
     case ScsChannel::speed:
@@ -87,16 +90,20 @@ void scsTakeChannel(ScsChannel channel, std::uint32_t index, const std::uint8_t*
           if (index < kScsWheels) to = &t.deflection[index], bound = 2;  // m
           break;
       }
-      if (!to || !within(v, bound)) ++t.refused;
-      else *to = v;
+      if (!to || !within(v, bound))
+        ++t.refused;
+      else
+        *to = v;
       return;
     }
     default: {
       const int k = static_cast<int>(channel) - static_cast<int>(ScsChannel::linearVelocity);
       const float v[3] = {f(0), f(4), f(8)};
       for (int i = 0; i < 3; ++i) {
-        if (within(v[i], kVectorBounds[k])) t.vectors[k][i] = v[i];
-        else ++t.refused;
+        if (within(v[i], kVectorBounds[k]))
+          t.vectors[k][i] = v[i];
+        else
+          ++t.refused;
       }
       return;
     }

@@ -34,9 +34,21 @@ inline constexpr std::size_t kScsValueSize = 48;
 
 // The channels we register, each with the type we ask for.
 enum class ScsChannel : std::uint8_t {
-  placement, speed, rpm, gear, steering, throttle, brake, clutch,
-  linearVelocity, angularVelocity, linearAcceleration, angularAcceleration,
-  cabinAngularVelocity, cabinAngularAcceleration, suspensionDeflection,
+  placement,
+  speed,
+  rpm,
+  gear,
+  steering,
+  throttle,
+  brake,
+  clutch,
+  linearVelocity,
+  angularVelocity,
+  linearAcceleration,
+  angularAcceleration,
+  cabinAngularVelocity,
+  cabinAngularAcceleration,
+  suspensionDeflection,
 };
 struct ScsChannelInfo {
   const char* name;
@@ -68,11 +80,11 @@ struct ScsTruck {
   float orientation[3] = {};  // heading, pitch, roll
   float speed = 0, rpm = 0;
   std::int32_t gear = 0;
-  float pedals[4] = {};  // steering, throttle, brake, clutch
+  float pedals[4] = {};      // steering, throttle, brake, clutch
   float vectors[6][3] = {};  // in ScsChannel order from linearVelocity
   std::uint32_t wheelCount = 0;
   float deflection[kScsWheels] = {};
-  bool running = false;  // between the game's "started" and "paused"
+  bool running = false;       // between the game's "started" and "paused"
   std::uint64_t refused = 0;  // values not taken (wrong type, not finite, beyond bounds)
 };
 
@@ -80,7 +92,8 @@ struct ScsTruck {
 // its type is the one asked for and every number is finite and within the
 // bounds of real driving (angles within their ranges in turns); else the
 // last good value stays.
-void scsTakeChannel(ScsChannel channel, std::uint32_t index, const std::uint8_t* value, ScsTruck& t);
+void scsTakeChannel(ScsChannel channel, std::uint32_t index, const std::uint8_t* value,
+                    ScsTruck& t);
 // The truck configuration's wheel count (at most kScsWheels kept).
 void scsTakeWheelCount(std::uint32_t count, ScsTruck& t);
 

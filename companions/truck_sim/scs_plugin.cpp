@@ -25,8 +25,9 @@ using LogFn = void (*)(std::int32_t type, const char* message);
 using EventFn = void (*)(std::uint32_t event, const void* info, void* context);
 using ChannelFn = void (*)(const char* name, std::uint32_t index, const void* value, void* context);
 using RegisterEventFn = std::int32_t (*)(std::uint32_t event, EventFn callback, void* context);
-using RegisterChannelFn = std::int32_t (*)(const char* name, std::uint32_t index, std::uint32_t type,
-                                           std::uint32_t flags, ChannelFn callback, void* context);
+using RegisterChannelFn = std::int32_t (*)(const char* name, std::uint32_t index,
+                                           std::uint32_t type, std::uint32_t flags,
+                                           ChannelFn callback, void* context);
 
 struct InitParams {  // 64 bytes on x64
   const char* gameName;
@@ -87,7 +88,8 @@ void takeConfiguration(const void* info) {
     std::uint32_t type, count;
     std::memcpy(&type, attrs + 16, 4);
     std::memcpy(&count, attrs + 24, 4);
-    if (std::strcmp(name, "wheels.count") == 0 && type == kScsU32) scsTakeWheelCount(count, plugin.truck);
+    if (std::strcmp(name, "wheels.count") == 0 && type == kScsU32)
+      scsTakeWheelCount(count, plugin.truck);
   }
 }
 
@@ -96,15 +98,9 @@ void onEvent(std::uint32_t event, const void* info, void*) {
     case kEventFrameEnd:
       if (plugin.truck.running) scsWrite(plugin.view, plugin.truck);
       break;
-    case kEventPaused:
-      scsStop(plugin.view, plugin.truck);
-      break;
-    case kEventStarted:
-      plugin.truck.running = true;
-      break;
-    case kEventConfiguration:
-      takeConfiguration(info);
-      break;
+    case kEventPaused: scsStop(plugin.view, plugin.truck); break;
+    case kEventStarted: plugin.truck.running = true; break;
+    case kEventConfiguration: takeConfiguration(info); break;
   }
 }
 

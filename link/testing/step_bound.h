@@ -72,16 +72,17 @@ struct StepBound {
 inline FrameOutputs frameOutputs(const std::uint8_t* frame) {
   FrameOutputs out{};
   for (int k = 0; k < 6; ++k) {
-    const std::uint32_t bits = std::uint32_t{frame[2 + 4 * k]} | std::uint32_t{frame[3 + 4 * k]} << 8 |
-                               std::uint32_t{frame[4 + 4 * k]} << 16 | std::uint32_t{frame[5 + 4 * k]} << 24;
+    const std::uint32_t bits =
+        std::uint32_t{frame[2 + 4 * k]} | std::uint32_t{frame[3 + 4 * k]} << 8 |
+        std::uint32_t{frame[4 + 4 * k]} << 16 | std::uint32_t{frame[5 + 4 * k]} << 24;
     float f;
     std::memcpy(&f, &bits, sizeof f);
     out[static_cast<std::size_t>(k)] = f;
   }
   for (int k = 0; k < 2; ++k) {
     const std::uint8_t* p = frame + 26 + 4 * k;
-    out[static_cast<std::size_t>(6 + k)] =
-        static_cast<double>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
+    out[static_cast<std::size_t>(6 + k)] = static_cast<double>(
+        std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
   }
   return out;
 }
@@ -113,7 +114,8 @@ inline std::optional<FrameOutputs> rigsimFrame(std::string_view line) {
 inline FrameOutputs largestSteps(std::span<const FrameOutputs> frames) {
   FrameOutputs m{};
   for (std::size_t i = 1; i < frames.size(); ++i)
-    for (std::size_t k = 0; k < kFrameOutputs; ++k) m[k] = std::max(m[k], std::fabs(frames[i][k] - frames[i - 1][k]));
+    for (std::size_t k = 0; k < kFrameOutputs; ++k)
+      m[k] = std::max(m[k], std::fabs(frames[i][k] - frames[i - 1][k]));
   return m;
 }
 
@@ -150,7 +152,8 @@ inline std::string stepBoundViolation(std::span<const FrameOutputs> frames, cons
   for (std::size_t i = 0; i < frames.size(); ++i)
     for (std::size_t k = 0; k < kFrameOutputs; ++k)
       if (!std::isfinite(frames[i][k])) {
-        std::snprintf(text, sizeof text, "frame %zu: %s is %f", i, kFrameOutputNames[k], frames[i][k]);
+        std::snprintf(text, sizeof text, "frame %zu: %s is %f", i, kFrameOutputNames[k],
+                      frames[i][k]);
         return text;
       }
   const FrameOutputs allowed = allowedSteps(frames, b);
@@ -159,11 +162,12 @@ inline std::string stepBoundViolation(std::span<const FrameOutputs> frames, cons
     for (std::size_t k = 0; k < kFrameOutputs; ++k) {
       const double step = std::fabs(frames[i][k] - frames[i - 1][k]);
       if (step > allowed[k]) {
-        std::snprintf(text, sizeof text,
-                      "frame %zu: %s %.4f -> %.4f, a step of %.4f where %.4f is allowed (travel %.4f over a "
-                      "%.0f ms fade, live step %.4f)",
-                      i, kFrameOutputNames[k], frames[i - 1][k], frames[i][k], step, allowed[k], t[k], b.fadeMs,
-                      b.live[k]);
+        std::snprintf(
+            text, sizeof text,
+            "frame %zu: %s %.4f -> %.4f, a step of %.4f where %.4f is allowed (travel %.4f over a "
+            "%.0f ms fade, live step %.4f)",
+            i, kFrameOutputNames[k], frames[i - 1][k], frames[i][k], step, allowed[k], t[k],
+            b.fadeMs, b.live[k]);
         return text;
       }
     }

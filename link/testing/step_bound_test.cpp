@@ -44,11 +44,17 @@ TEST(StepBound, AFadeOverTheFadeTimeHoldsAndAJumpDoesNot) {
     bool holds;
   } cases[] = {
       {"a 4 s fade in 2 ms ticks", fade(16.28, -9.0, 4000, 2), exact, true},
-      {"the same fade in 10 ms ticks against the default frame time", fade(16.28, -9.0, 4000, 10), {}, true},
+      {"the same fade in 10 ms ticks against the default frame time",
+       fade(16.28, -9.0, 4000, 10),
+       {},
+       true},
       {"a 1 s fade against a 4 s fade time", fade(16.28, -9.0, 1000, 2), exact, false},
       // The refused-then-accepted filter: 16.28 -> 9.03 in one frame.
       {"a jump of 7.25", surge({16.28, 16.27, 9.03, 9.03}), {}, false},
-      {"the same steps as live telemetry makes them", surge({16.28, 16.27, 9.03, 9.03}), {4000, 10, {0, 7.3}}, true},
+      {"the same steps as live telemetry makes them",
+       surge({16.28, 16.27, 9.03, 9.03}),
+       {4000, 10, {0, 7.3}},
+       true},
       {"still frames", surge({3, 3, 3}), exact, true},
   };
   for (const Case& c : cases) {
@@ -60,15 +66,18 @@ TEST(StepBound, AFadeOverTheFadeTimeHoldsAndAJumpDoesNot) {
 TEST(StepBound, NamesTheFirstBrokenStepAndRefusesNonFiniteValues) {
   const std::string v = stepBoundViolation(surge({0, 0.001, 40, 40}), {});
   EXPECT_NE(v.find("frame 2: surge 0.0010 -> 40.0000"), std::string::npos) << v;
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     const std::string n = stepBoundViolation(surge({0, bad, 0}), {4000, 10, {1e9, 1e9}});
     EXPECT_NE(n.find("frame 1: surge is"), std::string::npos) << n;
   }
 }
 
 TEST(StepBound, ReadsEngineFramesAndRigsimLines) {
-  const double cues[kFrameCueCount] = {1.5, -2.25, 3, 0, 0, -12, 0, 0, 0, 0, 255.9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
-  const RigAxisLimit limits[kFrameRigAxes] = {{-40, 40}, {-40, 40}, {-30, 30}, {-15, 15}, {-12, 12}, {-10, 10}};
+  const double cues[kFrameCueCount] = {1.5, -2.25, 3, 0, 0, -12, 0, 0, 0, 0, 255.9,
+                                       0,   0,     0, 0, 0, 0,   0, 0, 0, 0, 7};
+  const RigAxisLimit limits[kFrameRigAxes] = {{-40, 40}, {-40, 40}, {-30, 30},
+                                              {-15, 15}, {-12, 12}, {-10, 10}};
   std::uint8_t frame[kControllerFrameSize];
   buildControllerFrame(cues, limits, frame);
   const FrameOutputs f = frameOutputs(frame);
@@ -76,10 +85,12 @@ TEST(StepBound, ReadsEngineFramesAndRigsimLines) {
   EXPECT_EQ(f, expected);
 
   const auto line = rigsimFrame(
-      "rigsim COM7: FC sway 1.5000 surge -2.2500 heave 3.0000 yaw 0.0000 roll 0.0000 pitch -10.0000 belt 255 wind 7");
+      "rigsim COM7: FC sway 1.5000 surge -2.2500 heave 3.0000 yaw 0.0000 roll 0.0000 pitch "
+      "-10.0000 belt 255 wind 7");
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(*line, expected);
-  const auto nan = rigsimFrame("rigsim COM7: FC sway nan surge 0 heave 0 yaw 0 roll 0 pitch 0 belt 0 wind 0");
+  const auto nan =
+      rigsimFrame("rigsim COM7: FC sway nan surge 0 heave 0 yaw 0 roll 0 pitch 0 belt 0 wind 0");
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan((*nan)[0]));
   EXPECT_FALSE(rigsimFrame("rigsim COM7: command 'report'").has_value());

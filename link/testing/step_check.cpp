@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     const bool more = i + 1 < argc;
     if (a == "--help") {
       std::printf(
-          "usage: step_check [--fade-ms MS] [--frame-ms MS] [--live STEP|NAME=STEP,...] [--steps] [FILE]\n"
+          "usage: step_check [--fade-ms MS] [--frame-ms MS] [--live STEP|NAME=STEP,...] [--steps] "
+          "[FILE]\n"
           "\n"
           "Checks the controller frames in rigsim's log (FILE or standard input): between\n"
           "two successive frames no output may move further than its travel over all the\n"
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
       (a == "--fade-ms" ? bound.fadeMs : bound.frameMs) = v;
       ++i;
     } else if (a == "--live") {
-      if (!more || !parseLive(argv[++i], bound.live)) return usage("--live needs STEP or NAME=STEP,...");
+      if (!more || !parseLive(argv[++i], bound.live))
+        return usage("--live needs STEP or NAME=STEP,...");
     } else if (a == "--steps") {
       steps = true;
     } else if (!a.empty() && a[0] == '-') {

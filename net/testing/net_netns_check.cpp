@@ -95,12 +95,13 @@ int send() {
   unsigned char frame[36] = {0xFC, 0xFC};
   frame[35] = 0x36;
   if (sendMessage(state, frame, 36) != 1) return 1;
-  const bool drained = waitFor([] { return state.networkTxQueue.empty() && state.autoTxQueue.empty(); }, 5s);
+  const bool drained =
+      waitFor([] { return state.networkTxQueue.empty() && state.autoTxQueue.empty(); }, 5s);
   std::this_thread::sleep_for(200ms);
   stopInterface(state);
   const bool finished = waitFor([] { return state.listenThreadFinished.load(); }, 5s);
-  std::printf("drained=%d finished=%d running=%d\n%s", drained, finished, state.listenThreadRunning.load(),
-              logFrom(logStart).c_str());
+  std::printf("drained=%d finished=%d running=%d\n%s", drained, finished,
+              state.listenThreadRunning.load(), logFrom(logStart).c_str());
   return drained && finished && !state.listenThreadRunning ? 0 : 1;
 }
 
@@ -120,8 +121,8 @@ int startStop() {
     if (state.networkThreadsAlive.load() != 0) ++lateThreads;
     if (state.listenThreadRunning.load()) ++runningAfter;
   }
-  std::printf("rounds=100 alive_after_stop=%d running_after_stop=%d finished=%d\n%s", lateThreads, runningAfter,
-              state.listenThreadFinished.load(), logFrom(logStart).c_str());
+  std::printf("rounds=100 alive_after_stop=%d running_after_stop=%d finished=%d\n%s", lateThreads,
+              runningAfter, state.listenThreadFinished.load(), logFrom(logStart).c_str());
   return lateThreads == 0 && runningAfter == 0 && state.listenThreadFinished.load() ? 0 : 1;
 }
 
@@ -130,17 +131,21 @@ int noAdapter() {
   const auto logStart = logSize();
   vr::net::setUDPport(state, 53295);
   vr::net::startListenThread(state);
-  if (!waitFor([&] { return logFrom(logStart).find("port opened starting main routine") != std::string::npos; },
-               5s))
+  if (!waitFor(
+          [&] {
+            return logFrom(logStart).find("port opened starting main routine") != std::string::npos;
+          },
+          5s))
     return 1;
   vr::net::startMulticastSenderThread(state);
   // The sender gives up; the flags it clears end the listen thread too.
   const bool closed = waitFor(
-      [&] { return logFrom(logStart).find("Udp listen thread: closing") != std::string::npos; }, 5s);
+      [&] { return logFrom(logStart).find("Udp listen thread: closing") != std::string::npos; },
+      5s);
   const bool finished = waitFor([] { return state.listenThreadFinished.load(); }, 2s);
   std::this_thread::sleep_for(100ms);
-  std::printf("closed=%d finished=%d running=%d\n%s", closed, finished, state.listenThreadRunning.load(),
-              logFrom(logStart).c_str());
+  std::printf("closed=%d finished=%d running=%d\n%s", closed, finished,
+              state.listenThreadRunning.load(), logFrom(logStart).c_str());
   return closed && finished && !state.listenThreadRunning ? 0 : 1;
 }
 

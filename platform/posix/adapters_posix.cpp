@@ -29,22 +29,18 @@ bool isWireless(const std::string& name) {
 
 std::uint32_t typeOf(unsigned short hatype, const std::string& name) {
   switch (hatype) {
-    case ARPHRD_ETHER:
-      return isWireless(name) ? kIfTypeWireless : kIfTypeEthernet;
-    case ARPHRD_LOOPBACK:
-      return kIfTypeLoopback;
+    case ARPHRD_ETHER: return isWireless(name) ? kIfTypeWireless : kIfTypeEthernet;
+    case ARPHRD_LOOPBACK: return kIfTypeLoopback;
     case ARPHRD_IEEE80211:
     case ARPHRD_IEEE80211_PRISM:
-    case ARPHRD_IEEE80211_RADIOTAP:
-      return kIfTypeWireless;
+    case ARPHRD_IEEE80211_RADIOTAP: return kIfTypeWireless;
     case ARPHRD_TUNNEL:
     case ARPHRD_TUNNEL6:
     case ARPHRD_SIT:
     case ARPHRD_IPGRE:
     case ARPHRD_NONE:  // tun devices and WireGuard
       return kIfTypeTunnel;
-    default:
-      return kIfTypeOther;
+    default: return kIfTypeOther;
   }
 }
 
@@ -67,8 +63,8 @@ std::vector<Route> routes() {
     std::istringstream f(line);
     Route r;
     unsigned long dest = 0, gateway = 0, flags = 0, refcnt = 0, use = 0, metric = 0, mask = 0;
-    if (!(f >> r.iface >> std::hex >> dest >> gateway >> flags >> std::dec >> refcnt >> use >> metric >>
-          std::hex >> mask))
+    if (!(f >> r.iface >> std::hex >> dest >> gateway >> flags >> std::dec >> refcnt >> use >>
+          metric >> std::hex >> mask))
       continue;
     if (!(flags & 0x1)) continue;  // RTF_UP
     r.destination = ntohl(static_cast<std::uint32_t>(dest));
@@ -84,7 +80,8 @@ std::vector<Route> routes() {
 // what network managers set per connection (e.g. 100 wired, 600 wireless).
 // Routes added for other destinations (a multicast route, say) say nothing
 // about the link and are left out. No such route: never the best.
-std::uint32_t linkMetric(const AdapterRecord& r, const std::string& name, const std::vector<Route>& all) {
+std::uint32_t linkMetric(const AdapterRecord& r, const std::string& name,
+                         const std::vector<Route>& all) {
   std::uint32_t best = 0xFFFFFFFFu;
   for (const Route& route : all) {
     if (route.iface != name) continue;

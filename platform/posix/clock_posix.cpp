@@ -44,7 +44,8 @@ ThreadPriority raiseThreadPriority(bool realTime) {
     if (setFifo(allowed)) return ThreadPriority::RealTime;
   }
   // PRIO_PROCESS with a thread id sets that thread's nice only.
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0) return ThreadPriority::Raised;
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0)
+    return ThreadPriority::Raised;
   return ThreadPriority::Unchanged;
 }
 

@@ -36,7 +36,7 @@ std::vector<std::string> linkNames(const std::string& dir, bool& ok) {
   }
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    struct stat st{};
+    struct stat st {};
     if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) names.push_back(name);
   }
   ::closedir(d);
@@ -97,7 +97,7 @@ bool visitComPortDevices(ComPortVisitFn visit, void* context) {
   if (!ok) return false;
   for (const std::string& name : names) {
     const std::string link = dir + "/" + name;
-    struct stat st{};
+    struct stat st {};
     if (::stat(link.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;  // not present
     char real[PATH_MAX];
     if (!::realpath(link.c_str(), real)) continue;

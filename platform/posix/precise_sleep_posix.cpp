@@ -38,7 +38,6 @@ timespec toTimespec(std::int64_t ns) {
   return ts;
 }
 
-
 }  // namespace
 
 Waker::Waker() : impl_(new WakerState) {}
@@ -91,7 +90,9 @@ std::vector<SleepLateness> measureSleepMechanisms(int count, double us) {
   std::vector<SleepLateness> out;
   Waker idle;
   for (bool withWaker : {false, true}) {
-    SleepLateness m{withWaker ? "futex wait to CLOCK_MONOTONIC (with a waker)" : "clock_nanosleep TIMER_ABSTIME", {}};
+    SleepLateness m{withWaker ? "futex wait to CLOCK_MONOTONIC (with a waker)"
+                              : "clock_nanosleep TIMER_ABSTIME",
+                    {}};
     for (int i = 0; i < count; ++i) {
       const std::int64_t deadline = now() + ns;
       (void)sleepUntil(deadline, withWaker ? &idle : nullptr);
@@ -103,6 +104,8 @@ std::vector<SleepLateness> measureSleepMechanisms(int count, double us) {
   return out;
 }
 
-const char* sleepMechanism() { return "clock_nanosleep TIMER_ABSTIME / futex to CLOCK_MONOTONIC, 1 ns timer slack"; }
+const char* sleepMechanism() {
+  return "clock_nanosleep TIMER_ABSTIME / futex to CLOCK_MONOTONIC, 1 ns timer slack";
+}
 
 }  // namespace vr::platform

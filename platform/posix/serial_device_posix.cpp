@@ -26,7 +26,7 @@ bool failWith(int code) {
 
 bool SerialPort::dosDeviceExists(const std::string& name) {
   if (!plainName(name)) return failWith(ENOENT);
-  struct stat st{};
+  struct stat st {};
   if (::lstat((portDirectory() + "/" + name).c_str(), &st) != 0) return failWith(errno);
   return S_ISLNK(st.st_mode) ? true : failWith(ENOENT);
 }

@@ -48,7 +48,7 @@ void setSerialLastError(std::uint32_t code) { tlsSerialError = code; }
 SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::deviceExists(std::int32_t n) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(portPath(n).c_str(), &st) != 0) return fail();
   if (!S_ISCHR(st.st_mode)) return failWith(ENOTTY);
   return true;
@@ -86,7 +86,7 @@ void SerialPort::close() {
 
 bool SerialPort::configureLine(const SerialLineSettings& s) {
   const int fd = static_cast<int>(handle_);
-  struct termios2 t{};
+  struct termios2 t {};
   if (::ioctl(fd, TCGETS2, &t) != 0) {
     fail();
     close();
@@ -100,7 +100,8 @@ bool SerialPort::configureLine(const SerialLineSettings& s) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT) | CSIZE | PARENB | PARODD | CSTOPB);
+  t.c_cflag &=
+      ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT) | CSIZE | PARENB | PARODD | CSTOPB);
   t.c_cflag |= BOTHER | (BOTHER << IBSHIFT) | CREAD | CLOCAL;
   t.c_ispeed = s.baudRate;
   t.c_ospeed = s.baudRate;
@@ -198,7 +199,8 @@ bool SerialPort::read(std::uint8_t* buffer, std::size_t count, std::size_t& got)
   // COMMTIMEOUTS semantics: interval MAXDWORD with zero totals returns at
   // once with what is there; otherwise wait up to multiplier x count +
   // constant for all bytes (all zero: wait without limit).
-  const bool immediate = readIntervalMs_ == kMaxDword && readMultiplierMs_ == 0 && readTotalMs_ == 0;
+  const bool immediate =
+      readIntervalMs_ == kMaxDword && readMultiplierMs_ == 0 && readTotalMs_ == 0;
   const std::uint64_t total = static_cast<std::uint64_t>(readMultiplierMs_) * count + readTotalMs_;
   const std::int64_t deadline = total ? nowMs() + static_cast<std::int64_t>(total) : -1;
   while (got < count) {

@@ -21,7 +21,8 @@ void* handleOf(int fd) { return reinterpret_cast<void*>(static_cast<std::intptr_
 bool posixName(std::string_view name, char (&out)[SharedMemory::kMaxNameLength + 2]) {
   if (name.size() > SharedMemory::kMaxNameLength) return false;
   out[0] = '/';
-  for (std::size_t i = 0; i < name.size(); ++i) out[i + 1] = (name[i] == '\\' || name[i] == '/') ? '_' : name[i];
+  for (std::size_t i = 0; i < name.size(); ++i)
+    out[i + 1] = (name[i] == '\\' || name[i] == '/') ? '_' : name[i];
   out[name.size() + 1] = '\0';
   return true;
 }

@@ -147,8 +147,7 @@ bool listenLoopback(SocketHandle s, std::uint16_t port) {
   int one = 1;
   ::setsockopt(fd(s), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = makeAddress(kLoopbackAddress, port);
-  return ::bind(fd(s), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-         ::listen(fd(s), 4) == 0;
+  return ::bind(fd(s), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd(s), 4) == 0;
 }
 
 SocketHandle acceptConnection(SocketHandle listener) {

@@ -23,7 +23,8 @@ struct Posix {
 // linked into an executable, which needs none.
 void* referenceOwnLibrary() {
   Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&referenceOwnLibrary), &info) || !info.dli_fname) return nullptr;
+  if (!::dladdr(reinterpret_cast<void*>(&referenceOwnLibrary), &info) || !info.dli_fname)
+    return nullptr;
   void* h = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   void* program = ::dlopen(nullptr, RTLD_NOW);
   if (program) ::dlclose(program);

@@ -34,7 +34,8 @@ AdapterList listAdapters() {
   for (IP_ADAPTER_ADDRESSES* a = buf; a; a = a->Next) {
     AdapterRecord rec;
     if (a->FriendlyName)
-      for (const wchar_t* c = a->FriendlyName; *c; ++c) rec.friendlyName.push_back(static_cast<char16_t>(*c));
+      for (const wchar_t* c = a->FriendlyName; *c; ++c)
+        rec.friendlyName.push_back(static_cast<char16_t>(*c));
     rec.operStatus = static_cast<std::uint32_t>(a->OperStatus);
     rec.ifType = static_cast<std::uint32_t>(a->IfType);
     rec.ipv4Metric = a->Ipv4Metric;
@@ -42,7 +43,8 @@ AdapterList listAdapters() {
       UnicastAddress addr;
       const sockaddr* sa = u->Address.lpSockaddr;
       addr.ipv4 = sa && sa->sa_family == AF_INET;
-      if (addr.ipv4) addr.address = ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr);
+      if (addr.ipv4)
+        addr.address = ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr);
       rec.unicast.push_back(addr);
     }
     list.adapters.push_back(std::move(rec));

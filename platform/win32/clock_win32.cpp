@@ -23,7 +23,8 @@ void raiseProcessPriority() { SetPriorityClass(GetCurrentProcess(), REALTIME_PRI
 
 // Windows has no separate real-time policy: time-critical is all there is.
 ThreadPriority raiseThreadPriority(bool /*realTime*/) {
-  if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL)) return ThreadPriority::Unchanged;
+  if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL))
+    return ThreadPriority::Unchanged;
   // Time-critical in the real-time class is priority 31; in any other class
   // (the class was refused, or the host lowered it) only 15.
   return GetPriorityClass(GetCurrentProcess()) == REALTIME_PRIORITY_CLASS ? ThreadPriority::RealTime

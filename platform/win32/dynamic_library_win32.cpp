@@ -14,10 +14,12 @@ bool DynamicLibrary::open(const std::string& fileName) {
   if (!m) {
     error_ = static_cast<int>(GetLastError());
     char text[256] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                   static_cast<DWORD>(error_), 0, text, sizeof text, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error_), 0, text, sizeof text, nullptr);
     errorText_.assign(text, n);
-    while (!errorText_.empty() && (errorText_.back() == '\n' || errorText_.back() == '\r' || errorText_.back() == ' '))
+    while (!errorText_.empty() &&
+           (errorText_.back() == '\n' || errorText_.back() == '\r' || errorText_.back() == ' '))
       errorText_.pop_back();
     return false;
   }

@@ -4,6 +4,8 @@
 
 namespace vr::platform {
 
-bool libraryIsLoaded(const std::string& fileName) { return GetModuleHandleA(fileName.c_str()) != nullptr; }
+bool libraryIsLoaded(const std::string& fileName) {
+  return GetModuleHandleA(fileName.c_str()) != nullptr;
+}
 
 }  // namespace vr::platform

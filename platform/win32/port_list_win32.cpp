@@ -11,7 +11,8 @@ namespace {
 
 // The device interface class of COM ports (GUID_DEVINTERFACE_COMPORT),
 // declared here rather than pulled from the DDK headers.
-const GUID kComPortInterface = {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
+const GUID kComPortInterface = {
+    0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
 
 std::string narrow(const wchar_t* s) {
   std::string out;
@@ -46,7 +47,8 @@ bool listDosDevices(std::vector<std::string>& names) {
 }
 
 bool visitComPortDevices(ComPortVisitFn visit, void* context) {
-  HDEVINFO set = SetupDiGetClassDevsA(&kComPortInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO set = SetupDiGetClassDevsA(&kComPortInterface, nullptr, nullptr,
+                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) return false;
   for (DWORD index = 0; index < 6000; ++index) {
     SP_DEVINFO_DATA info{};
@@ -59,7 +61,8 @@ bool visitComPortDevices(ComPortVisitFn visit, void* context) {
     BYTE buffer[1024];
     DWORD type = 0;
     DWORD size = 0;
-    if (SetupDiGetDeviceRegistryPropertyA(set, &info, SPDRP_FRIENDLYNAME, &type, buffer, sizeof(buffer), &size)) {
+    if (SetupDiGetDeviceRegistryPropertyA(set, &info, SPDRP_FRIENDLYNAME, &type, buffer,
+                                          sizeof(buffer), &size)) {
       device.hasFriendlyName = true;
       const char* text = reinterpret_cast<const char*>(buffer);
       std::size_t len = 0;
@@ -68,9 +71,11 @@ bool visitComPortDevices(ComPortVisitFn visit, void* context) {
     }
     if (device.hasFriendlyName) {
       size = 0;
-      if (SetupDiGetDeviceRegistryPropertyA(set, &info, SPDRP_HARDWAREID, &type, buffer, sizeof(buffer), &size)) {
+      if (SetupDiGetDeviceRegistryPropertyA(set, &info, SPDRP_HARDWAREID, &type, buffer,
+                                            sizeof(buffer), &size)) {
         device.hasHardwareIds = true;
-        device.hardwareIds.assign(reinterpret_cast<const char*>(buffer), size < sizeof(buffer) ? size : sizeof(buffer));
+        device.hardwareIds.assign(reinterpret_cast<const char*>(buffer),
+                                  size < sizeof(buffer) ? size : sizeof(buffer));
       }
     }
     if (visit(device, context)) break;

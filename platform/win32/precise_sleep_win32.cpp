@@ -72,7 +72,8 @@ NtDelayExecutionFn wineDelay() {
   return fn;
 }
 
-bool wineSleepUntil(NtDelayExecutionFn delay, std::int64_t deadline, Waker* waker, std::int64_t frequency) {
+bool wineSleepUntil(NtDelayExecutionFn delay, std::int64_t deadline, Waker* waker,
+                    std::int64_t frequency) {
   const std::int64_t slice = kWineSliceUs * frequency / 1000000;
   for (;;) {
     if (waker && waker->pending()) return false;
@@ -105,7 +106,8 @@ bool Waker::take() { return pending_.exchange(false, std::memory_order_acq_rel);
 
 bool sleepUntil(std::int64_t deadline, Waker* waker) {
   const std::int64_t frequency = counterFrequency();
-  if (const NtDelayExecutionFn delay = wineDelay()) return wineSleepUntil(delay, deadline, waker, frequency);
+  if (const NtDelayExecutionFn delay = wineDelay())
+    return wineSleepUntil(delay, deadline, waker, frequency);
   ThreadTimer& timer = threadTimer();
   for (;;) {
     if (waker && waker->pending()) return false;
@@ -163,7 +165,9 @@ std::vector<SleepLateness> measureSleepMechanisms(int count, double us) {
   if (highRes) run("high-resolution waitable timer", us, [&] { onTimer(highRes); });
   if (plain) run("ordinary waitable timer", us, [&] { onTimer(plain); });
   run("Sleep (whole ms)", wholeMs * 1000.0, [&] { Sleep(wholeMs); });
-  if (event) run("WaitForSingleObject(event, whole ms)", wholeMs * 1000.0, [&] { (void)WaitForSingleObject(event, wholeMs); });
+  if (event)
+    run("WaitForSingleObject(event, whole ms)", wholeMs * 1000.0,
+        [&] { (void)WaitForSingleObject(event, wholeMs); });
   if (delay) {
     run("NtDelayExecution, not alertable", us, [&] {
       LARGE_INTEGER d;
@@ -181,7 +185,9 @@ std::vector<SleepLateness> measureSleepMechanisms(int count, double us) {
   return out;
 }
 
-double sleepLatenessBoundUs() { return wineDelay() || systemHasHighResolutionTimers() ? 500.0 : 1000.0; }
+double sleepLatenessBoundUs() {
+  return wineDelay() || systemHasHighResolutionTimers() ? 500.0 : 1000.0;
+}
 
 const char* sleepMechanism() {
   if (wineDelay()) return "NtDelayExecution (Wine)";

@@ -38,7 +38,8 @@ bool SerialPort::deviceExists(std::int32_t n) {
 bool SerialPort::open(std::int32_t n) {
   wchar_t path[40];
   std::swprintf(path, 40, L"\\\\.\\COM%d", n);
-  HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle =
+      CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   return true;

@@ -63,8 +63,8 @@ bool SharedMemory::openExisting(std::string_view name, bool writable) {
 void* SharedMemory::mapView(std::size_t size, bool writable) {
   unmap();
   if (!handle_) return nullptr;
-  void* v = MapViewOfFile(static_cast<HANDLE>(handle_), writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ,
-                          0, 0, size);
+  void* v = MapViewOfFile(static_cast<HANDLE>(handle_),
+                          writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, 0, 0, size);
   if (!v) {
     error_ = static_cast<int>(GetLastError());
     return nullptr;

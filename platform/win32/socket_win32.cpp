@@ -81,8 +81,8 @@ int receiveDatagram(SocketHandle s, void* buf, int len, std::uint32_t* fromAddre
   sockaddr_in from;
   int fromLen = sizeof from;
   std::memset(&from, 0, sizeof from);
-  int n = ::recvfrom(sock(s), static_cast<char*>(buf), len, 0,
-                     reinterpret_cast<sockaddr*>(&from), &fromLen);
+  int n = ::recvfrom(sock(s), static_cast<char*>(buf), len, 0, reinterpret_cast<sockaddr*>(&from),
+                     &fromLen);
   // Winsock fails a datagram larger than the buffer with WSAEMSGSIZE after
   // filling the buffer; POSIX truncates and succeeds. Treat both alike.
   if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = len;
@@ -95,8 +95,8 @@ int receiveDatagram(SocketHandle s, void* buf, int len, std::uint32_t* fromAddre
 int sendDatagram(SocketHandle s, std::uint32_t toAddress, std::uint16_t port, const void* buf,
                  int len) {
   sockaddr_in a = makeAddress(toAddress, port);
-  int n = ::sendto(sock(s), static_cast<const char*>(buf), len, 0,
-                   reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int n = ::sendto(sock(s), static_cast<const char*>(buf), len, 0, reinterpret_cast<sockaddr*>(&a),
+                   sizeof a);
   return n == SOCKET_ERROR ? -1 : n;
 }
 

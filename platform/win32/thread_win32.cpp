@@ -43,9 +43,8 @@ bool Thread::start(std::function<void()> body, bool keepsLibraryLoaded) {
 #endif
   auto s = std::make_unique<Start>();
   s->body = std::move(body);
-  if (keepsLibraryLoaded &&
-      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                          reinterpret_cast<LPCWSTR>(&trampoline), &s->module))
+  if (keepsLibraryLoaded && !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                                reinterpret_cast<LPCWSTR>(&trampoline), &s->module))
     s->module = nullptr;
   DWORD id = 0;
   HANDLE h = CreateThread(nullptr, 0, &trampoline, s.get(), 0, &id);

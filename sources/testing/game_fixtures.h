@@ -44,7 +44,8 @@ struct CountingClock {
 // under that name, listed by the time the constructor returns.
 class GameProcess : public platform::testing::NamedProcess {
  public:
-  GameProcess(const std::string& exeName, const std::string& idleExe) : NamedProcess(idleExe, exeName) {
+  GameProcess(const std::string& exeName, const std::string& idleExe)
+      : NamedProcess(idleExe, exeName) {
     if (start()) waitListed(true);
   }
 };

@@ -33,7 +33,9 @@ class LoopbackSender {
               static_cast<int>(n));
   }
   void send(int port, const std::string& bytes) { send(port, bytes.data(), bytes.size()); }
-  void send(int port, const std::vector<std::uint8_t>& bytes) { send(port, bytes.data(), bytes.size()); }
+  void send(int port, const std::vector<std::uint8_t>& bytes) {
+    send(port, bytes.data(), bytes.size());
+  }
 
  private:
   platform::SocketHandle socket_ = platform::kInvalidSocket;

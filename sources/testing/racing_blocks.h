@@ -22,8 +22,8 @@ inline constexpr const char* kVarNames[] = {"LatAccel", "LongAccel", "VertAccel"
 struct SdkBlock {
   static constexpr std::size_t kSize = 4096, kTable = 112, kData = 2048, kBufLen = 64;
 
-  explicit SdkBlock(int buffers = 2, std::vector<std::string> names = {std::begin(kVarNames),
-                                                                       std::end(kVarNames)})
+  explicit SdkBlock(int buffers = 2,
+                    std::vector<std::string> names = {std::begin(kVarNames), std::end(kVarNames)})
       : bytes(kSize, 0) {
     put<std::int32_t>(4, 1);  // connected
     put<std::int32_t>(24, static_cast<std::int32_t>(names.size()));

@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
     return detect(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 6 && std::strcmp(argv[1], "send") == 0)
     return send(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
-  std::fprintf(stderr, "usage: udp_filter_check receive <port> <accepted> <rejected>\n"
-                       "       udp_filter_check detect <passes> <expected game id>\n"
-                       "       udp_filter_check send <bind-ip> <to-ip> <port> <count>\n");
+  std::fprintf(stderr,
+               "usage: udp_filter_check receive <port> <accepted> <rejected>\n"
+               "       udp_filter_check detect <passes> <expected game id>\n"
+               "       udp_filter_check send <bind-ip> <to-ip> <port> <count>\n");
   return 2;
 }

@@ -78,7 +78,8 @@ void SimHost::setFailSubscribe(std::int32_t eventId) {
 
 std::string SimHost::callLog() const {
   if (!block_) return {};
-  const std::uint32_t n = std::min(at(block_->logLength).load(std::memory_order_acquire), kLogBytes);
+  const std::uint32_t n =
+      std::min(at(block_->logLength).load(std::memory_order_acquire), kLogBytes);
   return std::string(block_->log, n);
 }
 
@@ -92,11 +93,21 @@ std::vector<std::uint8_t> objectDataRecord(std::uint32_t requestId, const Aircra
   put32(r, 16, 0);   // object id: the user's aircraft
   put32(r, 20, 0);   // definition id
   put32(r, 36, 17);  // values in the definition
-  const double f[15] = {s.accelBody[0],       s.accelBody[1],       s.accelBody[2],
-                        s.rotAccelBody[0],    s.rotAccelBody[1],    s.rotAccelBody[2],
-                        s.velocityBody[0],    s.velocityBody[1],    s.velocityBody[2],
-                        s.rotVelocityBody[0], s.rotVelocityBody[1], s.rotVelocityBody[2],
-                        s.headingTrue,        s.bank,               s.pitch};
+  const double f[15] = {s.accelBody[0],
+                        s.accelBody[1],
+                        s.accelBody[2],
+                        s.rotAccelBody[0],
+                        s.rotAccelBody[1],
+                        s.rotAccelBody[2],
+                        s.velocityBody[0],
+                        s.velocityBody[1],
+                        s.velocityBody[2],
+                        s.rotVelocityBody[0],
+                        s.rotVelocityBody[1],
+                        s.rotVelocityBody[2],
+                        s.headingTrue,
+                        s.bank,
+                        s.pitch};
   for (int i = 0; i < 15; ++i) putF64(r, 40 + 8 * static_cast<std::size_t>(i), f[i]);
   put64(r, 160, static_cast<std::uint64_t>(s.gearOnGround));
   put64(r, 168, static_cast<std::uint64_t>(s.simOnGround));

@@ -79,13 +79,13 @@ class SimHost {
 
 // The simulator's state in the units of data definition 0.
 struct AircraftState {
-  double accelBody[3] = {};     // m/s^2: X lateral, Y vertical, Z longitudinal
-  double rotAccelBody[3] = {};  // rad/s^2
-  double velocityBody[3] = {};  // m/s
+  double accelBody[3] = {};        // m/s^2: X lateral, Y vertical, Z longitudinal
+  double rotAccelBody[3] = {};     // rad/s^2
+  double velocityBody[3] = {};     // m/s
   double rotVelocityBody[3] = {};  // rad/s: X pitch, Y yaw, Z roll
-  double headingTrue = 0;       // rad
-  double bank = 0;              // rad
-  double pitch = 0;             // rad, positive nose down
+  double headingTrue = 0;          // rad
+  double bank = 0;                 // rad
+  double pitch = 0;                // rad, positive nose down
   std::int64_t gearOnGround = 0;
   std::int64_t simOnGround = 0;
 };

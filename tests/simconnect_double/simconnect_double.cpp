@@ -16,8 +16,8 @@ namespace {
 using vr::simdouble::Block;
 using vr::simdouble::kBlockName;
 using vr::simdouble::kMagic;
-using vr::simdouble::kSlots;
 using vr::simdouble::kSlotBytes;
+using vr::simdouble::kSlots;
 
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);  // E_FAIL
@@ -84,8 +84,8 @@ std::int32_t SimConnect_Open(void** handle, const char* name, void* window,
     return kFail;
   }
   char line[256];
-  std::snprintf(line, sizeof line, "Open %s %d %u %d %u", name ? name : "(null)",
-                window ? 1 : 0, userEventWin32, eventHandle ? 1 : 0, configIndex);
+  std::snprintf(line, sizeof line, "Open %s %d %u %d %u", name ? name : "(null)", window ? 1 : 0,
+                userEventWin32, eventHandle ? 1 : 0, configIndex);
   logLine(block, line);
   if (at(block->refuseOpen).load() != 0) {
     c->memory.close();
@@ -153,7 +153,7 @@ std::int32_t SimConnect_GetNextDispatch(void* handle, void** record, std::uint32
   if (!c || !record || !size) return kFail;
   Block* b = c->block;
   const std::uint32_t published = at(b->published).load(std::memory_order_acquire);
-  if (published == c->next) return kFail;  // nothing waiting
+  if (published == c->next) return kFail;                          // nothing waiting
   if (published - c->next > kSlots) c->next = published - kSlots;  // overrun: oldest lost
   const auto& slot = b->ring[c->next % kSlots];
   const std::uint32_t n = slot.size <= kSlotBytes ? slot.size : kSlotBytes;

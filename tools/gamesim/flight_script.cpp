@@ -37,20 +37,28 @@ Profile blend(double t, std::initializer_list<double> levels,
 // rollout to a stop.
 Profile speedAt(double t) {
   return blend(t, {0, 6, 42, 45, 35, 0},
-               {{0, 3}, {kTaxiEnd, kLiftOff}, {kLiftOff, kTurnStart}, {kTurnEnd, kApproachEnd},
+               {{0, 3},
+                {kTaxiEnd, kLiftOff},
+                {kLiftOff, kTurnStart},
+                {kTurnEnd, kApproachEnd},
                 {kTouchDown, kFlightEnd}});
 }
 Profile pitchAt(double t) {
   return blend(t, {0, 8, 3, -3, 4, 0},
-               {{kRotateStart, kLiftOff}, {kTurnStart - 2, kTurnStart}, {kTurnEnd, kTurnEnd + 3},
-                {kApproachEnd - 2, kTouchDown - 0.5}, {kTouchDown, kTouchDown + 2}});
+               {{kRotateStart, kLiftOff},
+                {kTurnStart - 2, kTurnStart},
+                {kTurnEnd, kTurnEnd + 3},
+                {kApproachEnd - 2, kTouchDown - 0.5},
+                {kTouchDown, kTouchDown + 2}});
 }
 Profile rollAt(double t) {
   return blend(t, {0, 25, 0}, {{kTurnStart, kTurnStart + 3}, {kTurnEnd - 3, kTurnEnd}});
 }
 Profile climbAt(double t) {
   return blend(t, {0, 5, 0, -3, 0},
-               {{kLiftOff, kLiftOff + 2}, {kTurnStart - 2, kTurnStart}, {kTurnEnd, kTurnEnd + 2},
+               {{kLiftOff, kLiftOff + 2},
+                {kTurnStart - 2, kTurnStart},
+                {kTurnEnd, kTurnEnd + 2},
                 {kApproachEnd, kTouchDown}});
 }
 

@@ -21,9 +21,9 @@ enum class Telemetry {
 };
 
 struct GameEntry {
-  const char* key;        // gamesim's name for it
-  int gameId;             // the engine's GameId
-  const char* exe;        // process name detection looks for; null: none needed
+  const char* key;  // gamesim's name for it
+  int gameId;       // the engine's GameId
+  const char* exe;  // process name detection looks for; null: none needed
   Telemetry telemetry;
   int udpPort = 0;
   const char* blockName = nullptr;

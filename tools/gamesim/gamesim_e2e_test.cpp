@@ -48,8 +48,9 @@ TEST(GamesimEndToEnd, UdpFlightSimulatorsInTheBankedTurn) {
   };
   // The steady part of the turn: pitch 3, bank 25, speed 45 m/s.
   const FlightState turn = flightAt(40);
-  for (const Case& c : {Case{"xplane", "X-Plane.exe", 0, "Xplane"}, Case{"dcs", "DCS.exe", 1, "DCS"},
-                        Case{"condor2", "Condor.exe", 6, "Condor2"}}) {
+  for (const Case& c :
+       {Case{"xplane", "X-Plane.exe", 0, "Xplane"}, Case{"dcs", "DCS.exe", 1, "DCS"},
+        Case{"condor2", "Condor.exe", 6, "Condor2"}}) {
     SCOPED_TRACE(c.key);
     sources::GameSourceSet set;
     GameSim sim(c.key, c.exe, 37);
@@ -68,7 +69,8 @@ TEST(GamesimEndToEnd, UdpFlightSimulatorsInTheBankedTurn) {
     EXPECT_NEAR(v[yaw_speed], turn.yawRateDeg, 0.01);
     EXPECT_NEAR(v[lateral_accel], 0.0, 0.01);
     EXPECT_NEAR(v[vertica_accel], turn.verticalAccel, 0.01);
-    EXPECT_NEAR(v[vertica_gravi], 9.80665 * std::cos(3 * kDegToRad) * std::cos(25 * kDegToRad), 1e-3);
+    EXPECT_NEAR(v[vertica_gravi], 9.80665 * std::cos(3 * kDegToRad) * std::cos(25 * kDegToRad),
+                1e-3);
     EXPECT_NEAR(v[vertica_accel_g], v[vertica_accel] + v[vertica_gravi], 1e-9);
     EXPECT_GT(set.data.timeFrame, 0.0);
     EXPECT_LT(set.data.timeFrame, 200.0);

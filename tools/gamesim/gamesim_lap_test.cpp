@@ -79,8 +79,8 @@ TEST(LapScript, DrivesEveryPhaseWithTheRightSigns) {
   EXPECT_EQ(at(16, vertica_accel), 0) << "no kerb in the corner";
   // Rates are the angles' slopes.
   const double h = 1e-3;
-  EXPECT_NEAR(at(11.5, pitch_speed), (at(11.5 + h, pitch_position) - at(11.5 - h, pitch_position)) / (2 * h),
-              1e-3);
+  EXPECT_NEAR(at(11.5, pitch_speed),
+              (at(11.5 + h, pitch_position) - at(11.5 - h, pitch_position)) / (2 * h), 1e-3);
   // The lap closes: speed and attitude meet the start of the next one.
   for (int k : {longitu_speed, longitu_accel, lateral_accel, pitch_position, roll_position})
     EXPECT_NEAR(at(kLapEnd - 1e-9, k), at(kLapEnd, k), 1e-6) << channelNames[k - 1];
@@ -109,21 +109,30 @@ bool decodeFrame(const std::string& key, const RacingEncoder& e, const GameData&
     bool all = true;
     for (const Datagram& g : out) {
       const Bytes b(g.data(), g.size());
-      if (key == "dirtrally2") all &= sources::decodeDirtRally2(b, d);
+      if (key == "dirtrally2")
+        all &= sources::decodeDirtRally2(b, d);
       else if (key == "dirtrally2std") {
         d.timeFrame = 1000.0 / 60;
         all &= sources::decodeDirtRally2Standard(b, d, engine.previous);
-      } else if (key == "f1" || key == "f1_25") all &= sources::applyF1(b, d);
-      else if (key == "forza") all &= sources::decodeForza(b, d);
+      } else if (key == "f1" || key == "f1_25")
+        all &= sources::applyF1(b, d);
+      else if (key == "forza")
+        all &= sources::decodeForza(b, d);
       else if (key == "wrc") {
         d.timeFrame = 1000.0 / 60;
         all &= sources::decodeWrc(b, d, engine.previous);
-      } else if (key == "beamng") all &= sources::applyBeamNg(b, d);
-      else if (key == "lfs") all &= sources::applyLfs(b, d);
-      else if (key == "il2") all &= sources::decodeIl2(b, d);
-      else if (key == "rbr") all &= sources::decodeRbr(b, d, engine.rbrSteps);
-      else if (key == "gt7") all &= sources::decodeGranTurismo(b, engine.gt7, d);
-      else return false;
+      } else if (key == "beamng")
+        all &= sources::applyBeamNg(b, d);
+      else if (key == "lfs")
+        all &= sources::applyLfs(b, d);
+      else if (key == "il2")
+        all &= sources::decodeIl2(b, d);
+      else if (key == "rbr")
+        all &= sources::decodeRbr(b, d, engine.rbrSteps);
+      else if (key == "gt7")
+        all &= sources::decodeGranTurismo(b, engine.gt7, d);
+      else
+        return false;
     }
     if (key == "f1" || key == "f1_25" || key == "beamng" || key == "lfs") sources::addGravity(d);
     return all && !out.empty();
@@ -165,16 +174,18 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
   const double* v = got.values;
   const auto near = [&](int k) {
     const double tol = absolute + relative * std::fabs(x[k]);
-    if (k == yaw_position) EXPECT_NEAR(angleDiff(v[k], x[k]), 0, tol) << channelNames[k - 1];
-    else EXPECT_NEAR(v[k], x[k], tol) << channelNames[k - 1];
+    if (k == yaw_position)
+      EXPECT_NEAR(angleDiff(v[k], x[k]), 0, tol) << channelNames[k - 1];
+    else
+      EXPECT_NEAR(v[k], x[k], tol) << channelNames[k - 1];
   };
   if (e.carried & kAngles)
     for (int k : {yaw_position, pitch_position, roll_position}) near(k);
   if (e.carried & kAccels)
     for (int k : {lateral_accel, longitu_accel, vertica_accel}) near(k);
   if (e.carried & (kAccels | kAccelsWithG))
-    for (int k : {lateral_accel_g, longitu_accel_g, vertica_accel_g, lateral_accel,
-                  longitu_accel, vertica_accel})
+    for (int k : {lateral_accel_g, longitu_accel_g, vertica_accel_g, lateral_accel, longitu_accel,
+                  vertica_accel})
       near(k);
   if (e.carried & kSpeeds)
     for (int k : {lateral_speed, longitu_speed, vertica_speed}) near(k);
@@ -187,10 +198,10 @@ void expectCarried(const RacingEncoder& e, const GameData& expected, const GameD
   if (e.carried & kSpeed) near(speed);
 }
 
-const char* const kRacingKeys[] = {"dirtrally2", "f1",       "wrc",          "beamng",
-                                   "lfs",        "assettocorsa", "assettocorsaevo", "raceroom",
-                                   "pcars2",     "rfactor2", "iracing",      "ets2",
-                                   "dirtrally2std", "f1_25", "forza", "lmu", "il2", "rbr", "gt7"};
+const char* const kRacingKeys[] = {
+    "dirtrally2", "f1",     "wrc",      "beamng",  "lfs",  "assettocorsa",  "assettocorsaevo",
+    "raceroom",   "pcars2", "rfactor2", "iracing", "ets2", "dirtrally2std", "f1_25",
+    "forza",      "lmu",    "il2",      "rbr",     "gt7"};
 
 TEST(LapThroughEveryGame, TheEngineReadsTheLapAsDriven) {
   for (const char* key : kRacingKeys) {
@@ -227,7 +238,8 @@ TEST(LapThroughEveryGame, EveryRacingRowHasAnEncoder) {
       // The wind follows the speed: every game playing the lap carries it
       // but DiRT Rally 2's 96-byte motion output and IL-2, which have none.
       const std::string key = g.key;
-      EXPECT_EQ((g.racing->carried & (kSpeed | kCarSpeed)) != 0, key != "dirtrally2" && key != "il2")
+      EXPECT_EQ((g.racing->carried & (kSpeed | kCarSpeed)) != 0,
+                key != "dirtrally2" && key != "il2")
           << g.key;
     }
   }

@@ -109,8 +109,8 @@ TEST(RacingEndToEnd, ARecordingReplaysThroughTheEngine) {
   // A recording in the host's --record layout of 2 s over the kerb.
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() /
-      ("vr_replay_" + std::to_string(static_cast<long long>(Clock::now().time_since_epoch().count())) +
-       ".csv");
+      ("vr_replay_" +
+       std::to_string(static_cast<long long>(Clock::now().time_since_epoch().count())) + ".csv");
   {
     std::ofstream csv(file);
     csv << "tick,game_id";

@@ -35,12 +35,12 @@ TEST(FlightScript, FliesEveryPhase) {
     bool onGround;
     double pitchMin, pitchMax, rollMin, rollMax;
   };
-  for (const Check& c : {Check{4, true, 0, 0, 0, 0},         // taxi
-                         Check{14, true, 0, 0, 0, 0},        // take-off roll
-                         Check{25, false, 7.9, 8.0, 0, 0},   // climb
+  for (const Check& c : {Check{4, true, 0, 0, 0, 0},              // taxi
+                         Check{14, true, 0, 0, 0, 0},             // take-off roll
+                         Check{25, false, 7.9, 8.0, 0, 0},        // climb
                          Check{40, false, 2.9, 3.1, 24.9, 25.1},  // banked turn
-                         Check{53, false, -3.1, -2.9, 0, 0},  // descent
-                         Check{58.5, true, 0.1, 4.0, 0, 0}}) {  // flare after touch-down
+                         Check{53, false, -3.1, -2.9, 0, 0},      // descent
+                         Check{58.5, true, 0.1, 4.0, 0, 0}}) {    // flare after touch-down
     SCOPED_TRACE(c.t);
     const FlightState s = flightAt(c.t);
     EXPECT_EQ(s.onGround, c.onGround);
@@ -52,8 +52,8 @@ TEST(FlightScript, FliesEveryPhase) {
   EXPECT_GT(flightAt(14).longitudinalAccel, 1.0) << "accelerating on the runway";
   EXPECT_LT(flightAt(61).longitudinalAccel, -1.0) << "braking after landing";
   EXPECT_GT(flightAt(25).verticalSpeed, 4.0);
-  EXPECT_NEAR(flightAt(40).yawRateDeg, std::tan(25 * 3.14159265358979 / 180) * 9.80665 / 45 * 180 /
-                                           3.14159265358979, 1e-9);
+  EXPECT_NEAR(flightAt(40).yawRateDeg,
+              std::tan(25 * 3.14159265358979 / 180) * 9.80665 / 45 * 180 / 3.14159265358979, 1e-9);
   // The heading follows the yaw rate: a 90 degree turn or more in the turn.
   EXPECT_GT(angleDiff(flightAt(kTurnEnd).headingDeg, flightAt(kTurnStart).headingDeg), 60);
   EXPECT_GT(flightAt(kFlightEnd).speed, -1e-9);
@@ -100,9 +100,9 @@ TEST(FlightScript, EveryFormatReadsAsFlown) {
     const char* name;
     Read (*read)(const FlightState&);
     double tol;
-    bool ground;     // the reader reports ground contact
-    bool rates;      // the format carries rotation rates
-    bool speeds;     // and body speeds
+    bool ground;  // the reader reports ground contact
+    bool rates;   // the format carries rotation rates
+    bool speeds;  // and body speeds
   };
   const Format formats[] = {
       {"X-Plane", viaXPlane, 2e-3, true, true, false},

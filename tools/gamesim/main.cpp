@@ -88,8 +88,10 @@ void list() {
   for (const GameEntry& g : gameTable) {
     std::printf("%-16s game %2d  process %-24s %s", g.key, g.gameId, g.exe ? g.exe : "-",
                 telemetryName(g.telemetry));
-    if (g.consolePort) std::printf(" to port %d after a heartbeat to %d", g.udpPort, g.consolePort);
-    else if (g.udpPort) std::printf(" to port %d", g.udpPort);
+    if (g.consolePort)
+      std::printf(" to port %d after a heartbeat to %d", g.udpPort, g.consolePort);
+    else if (g.udpPort)
+      std::printf(" to port %d", g.udpPort);
     if (g.racing && g.racing->blocks[0].name) {
       std::printf(" \"%s\"", g.racing->blocks[0].name);
       if (g.racing->blocks[1].name) std::printf(" and \"%s\"", g.racing->blocks[1].name);
@@ -174,7 +176,8 @@ class Udp {
   vr::platform::SocketHandle socket_ = vr::platform::kInvalidSocket;
 };
 
-void sendFlight(const GameEntry& game, const FlightState& s, Udp* udp, vr::simdouble::SimHost& sim) {
+void sendFlight(const GameEntry& game, const FlightState& s, Udp* udp,
+                vr::simdouble::SimHost& sim) {
   switch (game.telemetry) {
     case Telemetry::xplane: {
       const auto d = xplaneDatagram(s);
@@ -194,8 +197,7 @@ void sendFlight(const GameEntry& game, const FlightState& s, Udp* udp, vr::simdo
     case Telemetry::msfs:
       sim.publish(vr::simdouble::objectDataRecord(0, simConnectState(s)));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -251,8 +253,10 @@ int run(const GameEntry& game, const Options& o, const Recording* recording) {
     if (!o.stopFile.empty() && fs::exists(o.stopFile)) break;
     double t = o.hold ? o.start : o.start + elapsed;
     if (flight || recording) {
-      if (o.loop && scriptEnd > 0) t = std::fmod(t, scriptEnd);
-      else if (t > scriptEnd) t = scriptEnd;  // parked at the end
+      if (o.loop && scriptEnd > 0)
+        t = std::fmod(t, scriptEnd);
+      else if (t > scriptEnd)
+        t = scriptEnd;  // parked at the end
     }
     if (flight) {
       const FlightState s = flightAt(t);
@@ -271,11 +275,12 @@ int run(const GameEntry& game, const Options& o, const Recording* recording) {
       if (!o.quiet && elapsed - lastReport >= 1.0) {
         lastReport = elapsed;
         using namespace vr::base;
-        std::printf("t=%5.1f %-8s speed %5.1f lateral %6.2f longitudinal %6.2f vertical %6.2f "
-                    "m/s2 roll %5.2f pitch %5.2f heading %5.1f\n",
-                    t, recording ? "replay" : lapPhaseAt(t), c.values[longitu_speed],
-                    c.values[lateral_accel], c.values[longitu_accel], c.values[vertica_accel],
-                    c.values[roll_position], c.values[pitch_position], c.values[yaw_position]);
+        std::printf(
+            "t=%5.1f %-8s speed %5.1f lateral %6.2f longitudinal %6.2f vertical %6.2f "
+            "m/s2 roll %5.2f pitch %5.2f heading %5.1f\n",
+            t, recording ? "replay" : lapPhaseAt(t), c.values[longitu_speed],
+            c.values[lateral_accel], c.values[longitu_accel], c.values[vertica_accel],
+            c.values[roll_position], c.values[pitch_position], c.values[yaw_position]);
         std::fflush(stdout);
       }
     }
@@ -295,7 +300,8 @@ int copyAs(const std::string& name, const std::string& dir) {
   std::error_code ec;
   const fs::path target = fs::path(dir) / name;
   fs::create_directories(dir, ec);
-  fs::copy_file(vr::platform::selfExecutablePath(), target, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(vr::platform::selfExecutablePath(), target, fs::copy_options::overwrite_existing,
+                ec);
   if (ec) {
     std::fprintf(stderr, "gamesim: cannot copy to %s: %s\n", target.string().c_str(),
                  ec.message().c_str());
@@ -362,7 +368,8 @@ int main(int argc, char** argv) {
 
   Recording recording;
   if (!o.replay.empty()) {
-    if (!game->racing) return badUsage(std::string("--replay drives racing games only, not ") + game->key);
+    if (!game->racing)
+      return badUsage(std::string("--replay drives racing games only, not ") + game->key);
     if (const std::string why = vr::base::checkTextFile(o.replay, vr::base::kRecordingMaxBytes,
                                                         "what --record writes in a day");
         !why.empty()) {
@@ -382,7 +389,8 @@ int main(int argc, char** argv) {
     if (!rateGiven) o.rate = 1 / kRecordingTickSeconds;  // every recorded tick
   }
   if (game->exe && self != game->exe && !o.quiet)
-    std::fprintf(stderr, "gamesim: note: detection looks for a process \"%s\"; this one is \"%s\"\n",
+    std::fprintf(stderr,
+                 "gamesim: note: detection looks for a process \"%s\"; this one is \"%s\"\n",
                  game->exe, self.c_str());
   return run(*game, o, o.replay.empty() ? nullptr : &recording);
 }

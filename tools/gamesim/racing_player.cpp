@@ -28,7 +28,8 @@ bool RacingPlayer::start(const GameEntry& game, bool bareNames, std::string& err
                                  platform::setNonBlocking(socket_)
                            : platform::bindLoopbackEphemeral(socket_);
     if (socket_ == platform::kInvalidSocket || !bound) {
-      error = "cannot open a UDP socket (error " + std::to_string(platform::lastSocketError()) + ")";
+      error =
+          "cannot open a UDP socket (error " + std::to_string(platform::lastSocketError()) + ")";
       return false;
     }
     return true;
@@ -81,7 +82,8 @@ void RacingPlayer::takeHeartbeats() {
   std::uint8_t byte[16];
   std::uint32_t from = 0;
   std::uint16_t port = 0;
-  for (int i = 0; i < 64 && platform::receiveDatagram(socket_, byte, sizeof byte, &from, &port) > 0; ++i) {
+  for (int i = 0; i < 64 && platform::receiveDatagram(socket_, byte, sizeof byte, &from, &port) > 0;
+       ++i) {
     const auto now = std::chrono::steady_clock::now();
     if (format_ == 0 || now - lastHeartbeat_ > kConsoleTimeout) format_ = byte[0];
     lastHeartbeat_ = now;
@@ -99,12 +101,15 @@ void RacingPlayer::frame(const base::GameData& channels, bool fromScript) {
     std::uint32_t to = platform::kLoopbackAddress;
     if (game_->consolePort) {
       takeHeartbeats();
-      if (format_ == 0 || std::chrono::steady_clock::now() - lastHeartbeat_ > kConsoleTimeout) return;
+      if (format_ == 0 || std::chrono::steady_clock::now() - lastHeartbeat_ > kConsoleTimeout)
+        return;
       to = peer_;
     }
     datagrams_.clear();
-    if (encoder_) encoder_->datagrams(c, n, datagrams_);
-    else datagrams_.emplace_back(264, 0);  // detection only
+    if (encoder_)
+      encoder_->datagrams(c, n, datagrams_);
+    else
+      datagrams_.emplace_back(264, 0);  // detection only
     for (Datagram& d : datagrams_) {
       if (game_->consolePort) {
         d.resize(consoleLength(format_));

@@ -18,8 +18,8 @@ double rad(double deg) { return degToRad(deg); }
 void assettoCorsaPhysics(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> b) {
   const double* v = c.values;
   putI32(b, 0, static_cast<std::int32_t>(frame + 1));  // packet id: a new one each frame
-  putF32(b, 8, 0.5);                                    // gas
-  putF32(b, 28, v[speed] * 3.6);                        // km/h
+  putF32(b, 8, 0.5);                                   // gas
+  putF32(b, 28, v[speed] * 3.6);                       // km/h
   putF32(b, 44, v[lateral_accel] / kAcG);
   putF32(b, 48, -v[vertica_accel] / kAcG);
   putF32(b, 52, v[longitu_accel] / kAcG);
@@ -120,9 +120,10 @@ const RacingEncoder assettoCorsaEncoder{
     .blocks = {{"Local\\acpmf_physics", 712}, {"Local\\acpmf_graphics", 1320}},
     .write = assettoCorsa,
     .carried = kAngles | kAccels | kSpeeds | kRates | kSpeed};
-const RacingEncoder assettoCorsaEvoEncoder{.blocks = {{"Local\\acpmf_physics", 712}},
-                                           .write = assettoCorsaEvo,
-                                           .carried = kAngles | kAccels | kSpeeds | kRates | kSpeed};
+const RacingEncoder assettoCorsaEvoEncoder{
+    .blocks = {{"Local\\acpmf_physics", 712}},
+    .write = assettoCorsaEvo,
+    .carried = kAngles | kAccels | kSpeeds | kRates | kSpeed};
 const RacingEncoder raceRoomEncoder{
     .blocks = {{"$R3E", 39320}},
     .write = raceRoom,

@@ -165,15 +165,15 @@ void rbr(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   const double* v = c.values;
   std::span<std::uint8_t> b = next(out, 664);
   putI32(b, 0, static_cast<std::int32_t>(frame + 1));  // total steps
-  putI32(b, 44, 3);                                     // gear
+  putI32(b, 44, 3);                                    // gear
   putF32(b, 60, 3.6 * v[speed]);
   putF32(b, 76, rad(v[roll_position]));
   putF32(b, 80, -rad(v[pitch_position]));
   putF32(b, 84, -rad(wrapDeg(v[yaw_position])));
-  const double velocities[6] = {v[longitu_speed], -v[lateral_speed], v[vertica_speed],
+  const double velocities[6] = {v[longitu_speed],   -v[lateral_speed],    v[vertica_speed],
                                 rad(v[roll_speed]), -rad(v[pitch_speed]), -rad(v[yaw_speed])};
-  const double accelerations[6] = {v[longitu_accel_g], v[lateral_gravi] - v[lateral_accel],
-                                   v[vertica_accel_g], rad(v[roll_accel]),
+  const double accelerations[6] = {v[longitu_accel_g],   v[lateral_gravi] - v[lateral_accel],
+                                   v[vertica_accel_g],   rad(v[roll_accel]),
                                    -rad(v[pitch_accel]), -rad(v[yaw_accel])};
   for (std::size_t i = 0; i < 6; ++i) {
     putF32(b, 88 + 4 * i, velocities[i]);
@@ -189,8 +189,8 @@ void writeF1Header(std::span<std::uint8_t> b, std::uint16_t format, std::uint8_t
   b[0] = format & 0xff;
   b[1] = format >> 8;
   b[2] = static_cast<std::uint8_t>(format - 2000);  // game year
-  b[3] = 1;  // version 1.0
-  b[5] = 1;  // packet version
+  b[3] = 1;                                         // version 1.0
+  b[5] = 1;                                         // packet version
   b[6] = packetId;
   putF32(b, 15, frame / 60.0);  // session time
   putI32(b, 19, static_cast<std::int32_t>(frame));
@@ -221,17 +221,14 @@ double wrapDeg(double deg) {
   return d;
 }
 
-const RacingEncoder dirtRally2Encoder{
-    .datagrams = dirtRally2, .carried = kAngles | kAccels | kRates | kAngularAccels};
+const RacingEncoder dirtRally2Encoder{.datagrams = dirtRally2,
+                                      .carried = kAngles | kAccels | kRates | kAngularAccels};
 const RacingEncoder f1Encoder{.datagrams = f1, .carried = kAngles | kAccels | kRates | kSpeed};
 // WRC's rates are the engine's own differences of the angles.
-const RacingEncoder wrcEncoder{.datagrams = wrc,
-                               .carried = kAngles | kAccels | kSpeeds | kSpeed};
+const RacingEncoder wrcEncoder{.datagrams = wrc, .carried = kAngles | kAccels | kSpeeds | kSpeed};
 const RacingEncoder beamNgEncoder{
-    .datagrams = beamNg,
-    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
-const RacingEncoder lfsEncoder{.datagrams = lfs,
-                               .carried = kAngles | kAccels | kRates | kSpeed};
+    .datagrams = beamNg, .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
+const RacingEncoder lfsEncoder{.datagrams = lfs, .carried = kAngles | kAccels | kRates | kSpeed};
 // A flight simulator playing the lap: its output has no speed.
 const RacingEncoder il2Encoder{.datagrams = il2, .carried = kAngles | kAccelsWithG | kRates};
 const RacingEncoder rbrEncoder{

@@ -72,7 +72,8 @@ bool readRecording(std::istream& in, Recording& out, std::string& error) {
     splitFields(line, fields);
     // The host's units row ("unit" in the tick column) right after the
     // header names no values.
-    if (lineNo == 2 && fields.size() == columns && fields[static_cast<std::size_t>(tickColumn)] == "unit")
+    if (lineNo == 2 && fields.size() == columns &&
+        fields[static_cast<std::size_t>(tickColumn)] == "unit")
       continue;
     if (fields.size() != columns) {
       error = "line " + std::to_string(lineNo) + ": " + std::to_string(fields.size()) +
@@ -98,10 +99,12 @@ bool readRecording(std::istream& in, Recording& out, std::string& error) {
                 ": not a tick or game number: \"" + std::string(fields[c]) + "\"";
         return false;
       }
-      if (static_cast<int>(c) == tickColumn) tick = value;
+      if (static_cast<int>(c) == tickColumn)
+        tick = value;
       else if (static_cast<int>(c) == gameColumn) {
         if (out.rows.empty()) out.gameId = static_cast<int>(value);
-      } else row.values[slotOf[c]] = value;
+      } else
+        row.values[slotOf[c]] = value;
     }
     const auto t = static_cast<std::int64_t>(tick);
     if (!out.ticks.empty() && t <= out.ticks.back()) {
@@ -124,7 +127,8 @@ std::size_t rowAt(const Recording& r, double seconds) {
   // conversion to a tick count could overflow.
   if (!(seconds > 0)) return 0;
   if (seconds >= recordingLength(r)) return r.rows.size() - 1;
-  const auto tick = r.ticks.front() + static_cast<std::int64_t>(seconds / kRecordingTickSeconds + 1e-6);
+  const auto tick =
+      r.ticks.front() + static_cast<std::int64_t>(seconds / kRecordingTickSeconds + 1e-6);
   const auto after = std::upper_bound(r.ticks.begin(), r.ticks.end(), tick);
   return after == r.ticks.begin() ? 0 : static_cast<std::size_t>(after - r.ticks.begin() - 1);
 }

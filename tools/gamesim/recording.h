@@ -19,10 +19,10 @@ namespace vr::gamesim {
 inline constexpr double kRecordingTickSeconds = 0.002;
 
 struct Recording {
-  std::vector<std::int64_t> ticks;     // per row, rising
-  std::vector<base::GameData> rows;    // the channels of each row; others zero
-  int gameId = -1;                     // of the first row
-  int channelColumns = 0;              // channels the header named
+  std::vector<std::int64_t> ticks;   // per row, rising
+  std::vector<base::GameData> rows;  // the channels of each row; others zero
+  int gameId = -1;                   // of the first row
+  int channelColumns = 0;            // channels the header named
 };
 
 // False with a one-line reason ("line 7: 40 fields, the header has 66")

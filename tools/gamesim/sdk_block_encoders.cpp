@@ -32,10 +32,9 @@ struct IRacingVar {
   const char* unit;
 };
 constexpr IRacingVar kVars[kVarCount] = {
-    {"LatAccel", "m/s^2"}, {"LongAccel", "m/s^2"}, {"VertAccel", "m/s^2"},
-    {"YawRate", "rad/s"},  {"RollRate", "rad/s"},  {"PitchRate", "rad/s"},
-    {"Yaw", "rad"},        {"Roll", "rad"},        {"Pitch", "rad"},
-    {"Speed", "m/s"},
+    {"LatAccel", "m/s^2"}, {"LongAccel", "m/s^2"}, {"VertAccel", "m/s^2"}, {"YawRate", "rad/s"},
+    {"RollRate", "rad/s"}, {"PitchRate", "rad/s"}, {"Yaw", "rad"},         {"Roll", "rad"},
+    {"Pitch", "rad"},      {"Speed", "m/s"},
 };
 
 void iracing(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> views[2]) {
@@ -83,7 +82,7 @@ void iracing(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> vie
 void rfactor2(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> views[2]) {
   const double* v = c.values;
   std::span<std::uint8_t> b = views[0];
-  putI32(b, 0, 0);                 // valid
+  putI32(b, 0, 0);                    // valid
   putF64(b, 12, (frame + 1) / 60.0);  // time stamp, rising
   putF64(b, 184, -v[lateral_speed]);
   putF64(b, 192, v[vertica_speed]);
@@ -135,9 +134,10 @@ void lmu(const GameData& c, std::uint32_t frame, std::span<std::uint8_t> views[2
 
 }  // namespace
 
-const RacingEncoder lmuEncoder{.blocks = {{"LMU_Data", 324820}},
-                               .write = lmu,
-                               .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
+const RacingEncoder lmuEncoder{
+    .blocks = {{"LMU_Data", 324820}},
+    .write = lmu,
+    .carried = kAngles | kAccels | kSpeeds | kRates | kAngularAccels | kSpeed};
 const RacingEncoder iracingEncoder{.blocks = {{"Local\\IRSDKMemMapFileName", 1 << 20}},
                                    .write = iracing,
                                    .carried = kAngles | kAccelsWithG | kRates | kSpeed,

@@ -23,7 +23,9 @@ struct Vec {
 };
 Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
 Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 void put(std::span<std::uint8_t> b, std::size_t at, Vec v) {
   putF32(b, at, v.x);
   putF32(b, at + 4, v.y);
@@ -77,7 +79,7 @@ void f1_25(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   putF32(x, 173, -degToRad(v[roll_speed]));
   putF32(x, 177, -degToRad(v[pitch_speed]));
   putF32(x, 181, -degToRad(v[yaw_speed]));
-  putF32(x, 237, degToRad(v[pitch_position]));  // chassis pitch
+  putF32(x, 237, degToRad(v[pitch_position]));                         // chassis pitch
   for (int w = 0; w < 4; ++w) putF32(x, 241 + 4 * w, degToRad(-1.5));  // camber
 }
 
@@ -95,8 +97,9 @@ void forza(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   put(b, 20, {v[lateral_accel], v[vertica_accel], v[longitu_accel]});
   put(b, 32, {v[lateral_speed], v[vertica_speed], v[longitu_speed]});
   put(b, 44, {-degToRad(v[pitch_speed]), degToRad(v[yaw_speed]), degToRad(v[roll_speed])});
-  put(b, 56, {degToRad(wrapDeg(v[yaw_position])), -degToRad(v[pitch_position]),
-              degToRad(v[roll_position])});
+  put(b, 56,
+      {degToRad(wrapDeg(v[yaw_position])), -degToRad(v[pitch_position]),
+       degToRad(v[roll_position])});
 }
 
 // Gran Turismo 7's packet, decrypted and in its longest format ('C'; the
@@ -127,7 +130,8 @@ void gt7(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   const Vec u{qx, qy, qz}, body{v[lateral_speed], v[vertica_speed], -v[longitu_speed]};
   const Vec t = 2.0 * cross(u, body);
   put(b, g7::kVelocity, body + qw * t + cross(u, t));
-  put(b, g7::kAngularVelocity, {degToRad(v[pitch_speed]), -degToRad(v[yaw_speed]), -degToRad(v[roll_speed])});
+  put(b, g7::kAngularVelocity,
+      {degToRad(v[pitch_speed]), -degToRad(v[yaw_speed]), -degToRad(v[roll_speed])});
   putF32(b, g7::kRpm, v[rpm]);
   putF32(b, g7::kSpeed, v[speed]);
   putI32(b, g7::kPacketId, static_cast<std::int32_t>(frame));

@@ -3,9 +3,9 @@
 // than a format set up for motion: DiRT Rally 2's 264-byte "extradata 3"
 // datagram, F1 25's motion and 273-byte extended motion packets, and
 // Forza's "Data Out" (the 311-byte Dash packet, which begins with the
-// sled part), and Gran Turismo 7's packet. Each is the inverse of what the engine's decoder takes, so
-// the lap gamesim drives is what the engine shows. Pure, like the other
-// racing encoders; gamesim's main loop calls one per frame.
+// sled part), and Gran Turismo 7's packet. Each is the inverse of what the engine's decoder takes,
+// so the lap gamesim drives is what the engine shows. Pure, like the other racing encoders;
+// gamesim's main loop calls one per frame.
 #include "tools/gamesim/racing_encoders.h"
 
 namespace vr::gamesim {

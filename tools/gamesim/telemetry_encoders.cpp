@@ -33,29 +33,49 @@ std::vector<std::uint8_t> xplaneDatagram(const FlightState& s) {
   const float knots = static_cast<float>(s.speed * kKnotsPerMs);
   const float mph = static_cast<float>(s.speed * kMphPerMs);
   putRecord(b, 3, {knots, knots, knots, knots, kNone, mph, mph, mph});
-  putRecord(b, 17, {static_cast<float>(s.pitchDeg), static_cast<float>(s.rollDeg),
-                    static_cast<float>(s.headingDeg), static_cast<float>(s.headingDeg), kNone,
-                    kNone, kNone, kNone});
+  putRecord(b, 17,
+            {static_cast<float>(s.pitchDeg), static_cast<float>(s.rollDeg),
+             static_cast<float>(s.headingDeg), static_cast<float>(s.headingDeg), kNone, kNone,
+             kNone, kNone});
   const auto gear = static_cast<float>(s.gearDeflection);
   putRecord(b, 66, {gear, gear, gear, 0, 0, 0, 0, 0});
   // Set 135: lateral, ten times vertical and minus longitudinal, all with
   // gravity, then the roll, pitch and minus yaw rates.
   const WithGravity a = withGravity(s);
-  putRecord(b, 135, {static_cast<float>(a.lateral), static_cast<float>(a.vertical * 10),
-                     static_cast<float>(-a.longitudinal), static_cast<float>(s.rollRateDeg),
-                     static_cast<float>(s.pitchRateDeg), static_cast<float>(-s.yawRateDeg), 0, 0});
+  putRecord(b, 135,
+            {static_cast<float>(a.lateral), static_cast<float>(a.vertical * 10),
+             static_cast<float>(-a.longitudinal), static_cast<float>(s.rollRateDeg),
+             static_cast<float>(s.pitchRateDeg), static_cast<float>(-s.yawRateDeg), 0, 0});
   return b;
 }
 
 std::string dcsDatagram(const FlightState& s) {
   const WithGravity a = withGravity(s);
   const double gear = s.gearDeflection;
-  const double n[25] = {a.longitudinal / kG, a.lateral / kG, a.vertical / kG,
-                        s.lateralSpeed, s.longitudinalSpeed, s.verticalSpeed,
-                        s.yawRateDeg * kDegToRad, s.rollRateDeg * kDegToRad, s.pitchRateDeg * kDegToRad,
-                        s.headingDeg * kDegToRad, s.rollDeg * kDegToRad, s.pitchDeg * kDegToRad,
-                        gear, gear, gear, gear,
-                        0, 0, 0, 0, 0, 0, 0, 0,
+  const double n[25] = {a.longitudinal / kG,
+                        a.lateral / kG,
+                        a.vertical / kG,
+                        s.lateralSpeed,
+                        s.longitudinalSpeed,
+                        s.verticalSpeed,
+                        s.yawRateDeg * kDegToRad,
+                        s.rollRateDeg * kDegToRad,
+                        s.pitchRateDeg * kDegToRad,
+                        s.headingDeg * kDegToRad,
+                        s.rollDeg * kDegToRad,
+                        s.pitchDeg * kDegToRad,
+                        gear,
+                        gear,
+                        gear,
+                        gear,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
                         s.time};
   std::string out;
   char field[48];

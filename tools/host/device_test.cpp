@@ -33,8 +33,8 @@ std::string checkPlan(const DeviceTestPlan& p) {
       std::fabs(p.limitMin) > kDeviceTestLargest || std::fabs(p.limitMax) > kDeviceTestLargest)
     return "the rig limits of the axis are not a range";
   if (p.amplitude > p.limitMax || -p.amplitude < p.limitMin)
-    return "amplitude " + number(p.amplitude) + " exceeds the rig limits of axis " + std::to_string(p.axis) + " (" +
-           number(p.limitMin) + " to " + number(p.limitMax) + ")";
+    return "amplitude " + number(p.amplitude) + " exceeds the rig limits of axis " +
+           std::to_string(p.axis) + " (" + number(p.limitMin) + " to " + number(p.limitMax) + ")";
   if (!(p.stopFadeSeconds > 0 && p.stopFadeSeconds <= kDeviceTestFadeSeconds))
     return "the fade-out after a stop must be above 0 and at most 1 s";
   return "";
@@ -72,8 +72,8 @@ FrameOutputs frameOutputs(const std::uint8_t* frame) {
   }
   for (int k = 0; k < 2; ++k) {
     const std::uint8_t* b = frame + 26 + 4 * k;
-    o[static_cast<std::size_t>(6 + k)] =
-        static_cast<double>(std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]);
+    o[static_cast<std::size_t>(6 + k)] = static_cast<double>(
+        std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3]);
   }
   return o;
 }
@@ -88,7 +88,8 @@ std::array<std::uint8_t, 36> outputsFrame(const FrameOutputs& o) {
   for (int k = 0; k < 2; ++k) {
     const double c = std::clamp(o[static_cast<std::size_t>(6 + k)], 0.0, 4294967295.0);
     const auto n = static_cast<std::uint32_t>(c);
-    for (int i = 0; i < 4; ++i) f[static_cast<std::size_t>(26 + 4 * k + i)] = static_cast<std::uint8_t>(n >> (8 * (3 - i)));
+    for (int i = 0; i < 4; ++i)
+      f[static_cast<std::size_t>(26 + 4 * k + i)] = static_cast<std::uint8_t>(n >> (8 * (3 - i)));
   }
   f[34] = 0x0A;
   f[35] = 0x0D;
@@ -137,7 +138,7 @@ bool glideToRest(const Library& lib, std::atomic<bool>& stop, long& accepted) {
 }
 
 long runFrames(const Library& lib, const DeviceTestPlan& p, std::atomic<bool>& stop,
-              const std::function<void(double, double)>& progress) {
+               const std::function<void(double, double)>& progress) {
   long accepted = 0;
   if (!glideToRest(lib, stop, accepted)) return accepted;
   const auto start = Clock::now();

@@ -33,11 +33,11 @@ namespace vr::host {
 struct Library;
 
 struct DeviceTestPlan {
-  int axis = 0;           // 0-5: sway surge heave yaw roll pitch
-  double amplitude = 0;   // peak, in the rig's units, before the limits
+  int axis = 0;          // 0-5: sway surge heave yaw roll pitch
+  double amplitude = 0;  // peak, in the rig's units, before the limits
   double hz = 0.5;
-  double seconds = 10;    // whole run, fades included
-  double limitMin = 0;    // rig limits of the axis (the profile's `rig` line)
+  double seconds = 10;  // whole run, fades included
+  double limitMin = 0;  // rig limits of the axis (the profile's `rig` line)
   double limitMax = 0;
   double stopFadeSeconds = 1.0;  // fade-out after an early stop() (the dashboard's is shorter)
 };

@@ -122,7 +122,11 @@ std::string number(const std::string& name, const std::string& text, double& int
 
 std::vector<OptionSpec> optionTable(Options& o) {
   return {
-      {"--profile", true, [&](const std::string& v) { o.profile = v; return std::string(); }},
+      {"--profile", true,
+       [&](const std::string& v) {
+         o.profile = v;
+         return std::string();
+       }},
       {"--seconds", true,
        [&](const std::string& v) {
          std::string r = number("--seconds", v, o.seconds);
@@ -142,13 +146,34 @@ std::vector<OptionSpec> optionTable(Options& o) {
          o.testAxis = static_cast<int>(a);
          return std::string();
        }},
-      {"--amplitude", true, [&](const std::string& v) { return number("--amplitude", v, o.amplitude); }},
+      {"--amplitude", true,
+       [&](const std::string& v) { return number("--amplitude", v, o.amplitude); }},
       {"--hz", true, [&](const std::string& v) { return number("--hz", v, o.hz); }},
-      {"--record", true, [&](const std::string& v) { o.record = v; return std::string(); }},
-      {"--list-channels", false, [&](const std::string&) { o.listChannels = true; return std::string(); }},
-      {"--gt7", true, [&](const std::string& v) { o.gt7 = v; return std::string(); }},
-      {"--vr-pose", false, [&](const std::string&) { o.vrPose = true; return std::string(); }},
-      {"--quiet", false, [&](const std::string&) { o.quiet = true; return std::string(); }},
+      {"--record", true,
+       [&](const std::string& v) {
+         o.record = v;
+         return std::string();
+       }},
+      {"--list-channels", false,
+       [&](const std::string&) {
+         o.listChannels = true;
+         return std::string();
+       }},
+      {"--gt7", true,
+       [&](const std::string& v) {
+         o.gt7 = v;
+         return std::string();
+       }},
+      {"--vr-pose", false,
+       [&](const std::string&) {
+         o.vrPose = true;
+         return std::string();
+       }},
+      {"--quiet", false,
+       [&](const std::string&) {
+         o.quiet = true;
+         return std::string();
+       }},
   };
 }
 
@@ -198,15 +223,16 @@ int plotCommand(int argc, char** argv) {
   std::string svg;
   if (!plotSvg(rec, po, svg, error)) {
     std::string have;
-    for (std::size_t i = 1; i < rec.columns.size(); ++i) have += (i > 1 ? " " : "") + rec.columns[i];
+    for (std::size_t i = 1; i < rec.columns.size(); ++i)
+      have += (i > 1 ? " " : "") + rec.columns[i];
     return failure(error + " (it has: " + have + ")");
   }
   std::ofstream f(out, std::ios::binary | std::ios::trunc);
   f << svg;
   f.flush();
   if (!f) return failure("cannot write " + out);
-  std::printf("wrote %s: %zu channels, %zu ticks\n", out.c_str(), po.channels.empty() ? 6 : po.channels.size(),
-              rec.rows.size());
+  std::printf("wrote %s: %zu channels, %zu ticks\n", out.c_str(),
+              po.channels.empty() ? 6 : po.channels.size(), rec.rows.size());
   return 0;
 }
 
@@ -217,16 +243,19 @@ void describePorts(const std::string& port) {
   if (port == "auto") {
     if (ports.empty()) std::printf("link: the system lists no COM port\n");
     for (const LinkPort& p : ports)
-      std::printf("link: %s: %s%s\n", p.name.c_str(), p.identity.empty() ? "no USB identity" : p.identity.c_str(),
+      std::printf("link: %s: %s%s\n", p.name.c_str(),
+                  p.identity.empty() ? "no USB identity" : p.identity.c_str(),
                   p.supported ? "" : " (not a supported adapter: skipped)");
     return;
   }
   for (const LinkPort& p : ports) {
     if (p.name != port) continue;
-    if (p.supported) std::printf("link: %s: %s\n", p.name.c_str(), p.identity.c_str());
+    if (p.supported)
+      std::printf("link: %s: %s\n", p.name.c_str(), p.identity.c_str());
     else
-      std::printf("warning: %s has no supported USB serial adapter (%s): the link will not open it\n", p.name.c_str(),
-                  p.identity.empty() ? "no USB identity" : p.identity.c_str());
+      std::printf(
+          "warning: %s has no supported USB serial adapter (%s): the link will not open it\n",
+          p.name.c_str(), p.identity.empty() ? "no USB identity" : p.identity.c_str());
     return;
   }
   std::printf("warning: the system lists no %s\n", port.c_str());
@@ -241,11 +270,13 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   plan.seconds = o.seconds < 0 ? 10 : o.seconds;
   const auto limit = profile.rigLimit(o.testAxis);
   if (!limit)
-    return usageError("--test-axis " + std::to_string(o.testAxis) + " needs the rig limits of that axis: a line 'rig " +
+    return usageError("--test-axis " + std::to_string(o.testAxis) +
+                      " needs the rig limits of that axis: a line 'rig " +
                       std::to_string(o.testAxis) + " MIN MAX' in --profile");
   plan.limitMin = limit->min;
   plan.limitMax = limit->max;
-  if (const std::string why = checkPlan(plan); !why.empty()) return usageError("device test: " + why);
+  if (const std::string why = checkPlan(plan); !why.empty())
+    return usageError("device test: " + why);
 
   LinkRunner link(lib);
   const std::string port = o.link.empty() ? "auto" : o.link;
@@ -255,7 +286,8 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   link.start(port);
   if (!link.waitConnected(port == "auto" ? 20 : 5)) {
     link.stop();
-    return failure("no controller identified on " + (port == "auto" ? std::string("any port") : port));
+    return failure("no controller identified on " +
+                   (port == "auto" ? std::string("any port") : port));
   }
   const LinkState st = link.poll();
   // The link's scan lists the ports it tries on standard output without a
@@ -263,8 +295,8 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   std::fflush(stdout);
   std::printf("%slink: controller identified%s%s (isConnected 1)\n", port == "auto" ? "\n" : "",
               st.identity.empty() ? "" : " on ", st.identity.c_str());
-  std::printf("device test: axis %d, amplitude %g, %g Hz, %g s, limits %g..%g\n", plan.axis, plan.amplitude, plan.hz,
-              plan.seconds, plan.limitMin, plan.limitMax);
+  std::printf("device test: axis %d, amplitude %g, %g Hz, %g s, limits %g..%g\n", plan.axis,
+              plan.amplitude, plan.hz, plan.seconds, plan.limitMin, plan.limitMax);
   DeviceTest test(lib, plan);
   // Ctrl-C ends the test with its fade-out, from the watcher below.
   std::atomic<bool> done{false};
@@ -287,7 +319,8 @@ int deviceTest(Library& lib, const Options& o, const ProfileSettings& profile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const bool still = lib.isConnected() == 1;
   link.stop();
-  std::printf("device test: %ld frames sent%s\n", frames, test.stopping() ? " (stopped early)" : "");
+  std::printf("device test: %ld frames sent%s\n", frames,
+              test.stopping() ? " (stopped early)" : "");
   if (!still) return failure("the controller link was lost during the test");
   return 0;
 }
@@ -303,7 +336,9 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
     std::printf("link: starting on %s\n", o.link.c_str());
     describePorts(o.link);
     std::fflush(stdout);
-    if (!link.start(o.link)) std::printf("link: no controller answered on %s yet; the link keeps trying\n", o.link.c_str());
+    if (!link.start(o.link))
+      std::printf("link: no controller answered on %s yet; the link keeps trying\n",
+                  o.link.c_str());
   }
   const bool ready = profile.ready.value_or(false);
   StatusMonitor monitor(lib);
@@ -311,7 +346,8 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
     lib.activateMotionCancel(true);
     if (!o.quiet) std::printf("rig pose: publishing Local\\motionRigPose\n");
   }
-  if (!o.gt7.empty() && !o.quiet) std::printf("gt7: asking the console at %s for its telemetry\n", o.gt7.c_str());
+  if (!o.gt7.empty() && !o.quiet)
+    std::printf("gt7: asking the console at %s for its telemetry\n", o.gt7.c_str());
   lib.startGamesource_Thread();
   vr::dashboard::DashboardOptions served;
   served.address = o.serveAt;
@@ -330,8 +366,10 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
     std::fflush(stdout);
   }
   if (!o.quiet) {
-    if (o.seconds > 0) std::printf("game-source loop started for %g s\n", o.seconds);
-    else std::printf("game-source loop started (Ctrl-C stops it)\n");
+    if (o.seconds > 0)
+      std::printf("game-source loop started for %g s\n", o.seconds);
+    else
+      std::printf("game-source loop started (Ctrl-C stops it)\n");
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -347,17 +385,19 @@ int runEngine(Library& lib, const Options& o, const ProfileSettings& profile) {
       if (!o.quiet || s.changed) std::printf("%s\n", formatStatus(s).c_str());
       if (s.word == StatusWord::connected && !warnedNotReady) {
         warnedNotReady = true;
-        std::printf("warning: %s is connected but the motion system is not ready: the engine reads nothing "
-                    "until the profile says 'ready 1'\n",
-                    s.gameName.c_str());
+        std::printf(
+            "warning: %s is connected but the motion system is not ready: the engine reads nothing "
+            "until the profile says 'ready 1'\n",
+            s.gameName.c_str());
       }
       if (!o.link.empty()) {
         const LinkState ls = link.poll();
         if (ls.connected != linkConnected) {
           linkConnected = ls.connected;
           if (ls.connected)
-            std::printf("%slink: controller identified%s%s (isConnected 1)\n", o.link == "auto" ? "\n" : "",
-                        ls.identity.empty() ? "" : " on ", ls.identity.c_str());
+            std::printf("%slink: controller identified%s%s (isConnected 1)\n",
+                        o.link == "auto" ? "\n" : "", ls.identity.empty() ? "" : " on ",
+                        ls.identity.c_str());
           else
             std::printf("link: controller lost (isConnected 0), searching again\n");
         }
@@ -402,14 +442,16 @@ int main(int argc, char** argv) {
       o.serve = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') {
         std::string reason;
-        if (!vr::dashboard::parseServeAddress(argv[++i], o.serveAt, reason)) return usageError("--serve: " + reason);
+        if (!vr::dashboard::parseServeAddress(argv[++i], o.serveAt, reason))
+          return usageError("--serve: " + reason);
       }
       continue;
     }
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& s : table)
       if (a == s.name) spec = &s;
-    if (!spec) return usageError(a[0] == '-' ? "unknown option " + a : "unexpected argument '" + a + "'");
+    if (!spec)
+      return usageError(a[0] == '-' ? "unknown option " + a : "unexpected argument '" + a + "'");
     std::string value;
     if (spec->takesValue) {
       if (i + 1 >= argc) return usageError(a + " needs a value");
@@ -419,9 +461,12 @@ int main(int argc, char** argv) {
   }
   if (o.testAxis < 0 && (o.amplitude != 0.1 || o.hz != 0.5))
     return usageError("--amplitude and --hz belong to --test-axis");
-  if (o.testAxis >= 0 && !o.record.empty()) return usageError("--record records a game, not a device test");
-  if (o.testAxis >= 0 && o.vrPose) return usageError("--vr-pose publishes a game's motion, not a device test");
-  if (o.testAxis >= 0 && o.serve) return usageError("--serve has a device test of its own; leave out --test-axis");
+  if (o.testAxis >= 0 && !o.record.empty())
+    return usageError("--record records a game, not a device test");
+  if (o.testAxis >= 0 && o.vrPose)
+    return usageError("--vr-pose publishes a game's motion, not a device test");
+  if (o.testAxis >= 0 && o.serve)
+    return usageError("--serve has a device test of its own; leave out --test-axis");
 
   // Nothing starts before the whole profile is known to be good.
   ProfileErrors errors;
@@ -440,9 +485,12 @@ int main(int argc, char** argv) {
   if (!lib.open(error)) return failure(error);
   // The library's own check, so the host takes what the engine takes.
   if (!o.gt7.empty() && lib.setGranTurismoAddress(o.gt7.c_str()) != 1)
-    return usageError("--gt7 takes the console's IPv4 address such as 192.168.1.40, not '" + o.gt7 + "'");
-  if (o.quiet) lib.setLogCallback(quietLibraryText);
-  else std::printf("loaded %s %s\n", Library::defaultFileName().c_str(), lib.getVellorapidVersion());
+    return usageError("--gt7 takes the console's IPv4 address such as 192.168.1.40, not '" + o.gt7 +
+                      "'");
+  if (o.quiet)
+    lib.setLogCallback(quietLibraryText);
+  else
+    std::printf("loaded %s %s\n", Library::defaultFileName().c_str(), lib.getVellorapidVersion());
 
   if (o.listChannels) {
     const char* const* names = nullptr;
@@ -459,7 +507,8 @@ int main(int argc, char** argv) {
       std::printf("slot %2d  %-16s %s\n", k, names[k - 1], unit[0] ? unit : "-");
     }
     for (int c = 0; c < kCueCount; ++c)
-      std::printf("cue %2d   %s%s%s\n", c, cueColumn(c).c_str(), cueMeaning(c)[0] ? "  " : "", cueMeaning(c));
+      std::printf("cue %2d   %s%s%s\n", c, cueColumn(c).c_str(), cueMeaning(c)[0] ? "  " : "",
+                  cueMeaning(c));
     return 0;
   }
 

@@ -127,7 +127,7 @@ TEST(HostStatus, WordsFollowTheGameThroughItsLife) {
       {1, false, 0, 500ms, StatusWord::connected, "connected X-Plane (id 1)"},
       {1, true, 1, 500ms, StatusWord::running, "running   X-Plane (id 1)  tick 2.00 ms"},
       {1, true, 2, 400ms, StatusWord::running, nullptr},
-      {1, true, 2, 400ms, StatusWord::running, nullptr},   // unchanged for 400 ms
+      {1, true, 2, 400ms, StatusWord::running, nullptr},  // unchanged for 400 ms
       {1, true, 2, 200ms, StatusWord::frozen, "frozen    X-Plane (id 1)  tick 2.00 ms"},
       {1, true, 3, 500ms, StatusWord::running, nullptr},
       {-1, true, 3, 500ms, StatusWord::dropped, "dropped"},
@@ -217,10 +217,13 @@ TEST(DeviceTest, PlansOutsideWhatARigTakesAreRefused) {
       p.limitMax = c.max;
     });
     EXPECT_NE(why, "") << c.amplitude;
-    if (c.amplitude < 1e30) EXPECT_NE(why.find("exceeds the rig limits of axis 1"), std::string::npos) << why;
+    if (c.amplitude < 1e30)
+      EXPECT_NE(why.find("exceeds the rig limits of axis 1"), std::string::npos) << why;
   }
-  EXPECT_EQ(checkPlan(DeviceTestPlan{2, 30, 1, 4, -30, 30}), "") << "the limit itself is the largest amplitude";
-  EXPECT_NE(checkPlan(DeviceTestPlan{2, 999, 1, 4, -30, 30}).find("amplitude 999 exceeds the rig limits of axis 2 (-30 to 30)"),
+  EXPECT_EQ(checkPlan(DeviceTestPlan{2, 30, 1, 4, -30, 30}), "")
+      << "the limit itself is the largest amplitude";
+  EXPECT_NE(checkPlan(DeviceTestPlan{2, 999, 1, 4, -30, 30})
+                .find("amplitude 999 exceeds the rig limits of axis 2 (-30 to 30)"),
             std::string::npos);
 }
 
@@ -248,15 +251,18 @@ TEST(DeviceTest, StartsWithAGlideFromTheRigsLastFrameToRest) {
   const auto frames = sentOutputs();
   ASSERT_GT(frames.size(), 2000u) << "4 s of glide, 2.2 s of sine";
   const link::testing::FrameOutputs first = frames.front();
-  for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(first[k], pose[k], 1.0) << "starts from the pose, output " << k;
+  for (std::size_t k = 0; k < 8; ++k)
+    EXPECT_NEAR(first[k], pose[k], 1.0) << "starts from the pose, output " << k;
   // Rest before the sine: the frame where every output is 0 comes before
   // sway moves at all.
   std::size_t rest = 0;
   while (rest < frames.size() && frames[rest] != link::testing::FrameOutputs{}) ++rest;
   ASSERT_LT(rest, frames.size());
-  for (std::size_t i = 0; i < rest; ++i) ASSERT_EQ(frames[i][0], 0.0) << "sway waits for rest, frame " << i;
+  for (std::size_t i = 0; i < rest; ++i)
+    ASSERT_EQ(frames[i][0], 0.0) << "sway waits for rest, frame " << i;
   for (std::size_t i = rest; i < frames.size(); ++i)
-    for (std::size_t k = 1; k < 8; ++k) ASSERT_EQ(frames[i][k], 0.0) << "frame " << i << " output " << k;
+    for (std::size_t k = 1; k < 8; ++k)
+      ASSERT_EQ(frames[i][k], 0.0) << "frame " << i << " output " << k;
   // The glide over the engine's fade time (at most 10 ms of it a frame),
   // and on sway the sine's own slope over a frame up to 20 ms late.
   link::testing::StepBound bound{kDeviceTestRestSeconds * 1000, 10, {}};
@@ -299,7 +305,8 @@ TEST(DeviceTest, StopFromAnotherThreadFadesOutAndEndsOnZero) {
   });
   const auto start = std::chrono::steady_clock::now();
   const long accepted = test.run();
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   stopper.join();
   EXPECT_TRUE(test.stopping());
   EXPECT_LT(took, 4.0) << "a stop ends a 60 s test after its fade-out";
@@ -335,7 +342,8 @@ TEST(DeviceTest, AStallDoesNotJumpTheRig) {
   DeviceTest test(lib, {4, 1, 2, 3, -1, 1});
   const auto start = std::chrono::steady_clock::now();
   test.run();
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::lock_guard<std::mutex> l(sentMutex);
   ASSERT_GT(fake.sent.size(), 700u);
   float maxStep = 0;
@@ -389,7 +397,8 @@ TEST(Recorder, PairsTheHistoriesTickByTickWhenOneRunsAhead) {
   std::getline(in, header);
   std::string cues;
   for (int c = 0; c < kCueCount; ++c) cues += ",cue" + std::to_string(c);
-  EXPECT_EQ(header, "tick,game_id,lateral_speed,lateral_accel,lateral_accel_g,longitu_speed" + cues);
+  EXPECT_EQ(header,
+            "tick,game_id,lateral_speed,lateral_accel,lateral_accel_g,longitu_speed" + cues);
   // The units of the game the rows come from, the cues in rig units.
   std::string units;
   std::getline(in, units);
@@ -423,12 +432,14 @@ TEST(Plot, OnePathPerChannelWithAxesAndLegend) {
   Recording rec;
   rec.columns = {"tick", "game_id", "pitch_position", "cue0", "cue5"};
   for (int t = 0; t < 5000; ++t)
-    rec.rows.push_back({double(t), 1, std::sin(t * 0.01) * 10, t * 0.001, t % 500 == 0 ? NAN : -1.0});
+    rec.rows.push_back(
+        {double(t), 1, std::sin(t * 0.01) * 10, t * 0.001, t % 500 == 0 ? NAN : -1.0});
   std::string svg, error;
   ASSERT_TRUE(plotSvg(rec, {{"pitch_position", "cue5"}, "flight", 0.002}, svg, error)) << error;
   const std::regex path("<path data-channel=\"([a-z_0-9]+)\"");
   std::vector<std::string> drawn;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator();
+       ++it)
     drawn.push_back((*it)[1]);
   EXPECT_EQ(drawn, (std::vector<std::string>{"pitch_position", "cue5"}));
   EXPECT_NE(svg.find(">time (s)<"), std::string::npos);
@@ -453,7 +464,8 @@ TEST(Plot, UnitsComeFromTheUnitsRowOrForOlderFilesFromTheNames) {
     const char* text;
     const char* legend[2];
   } cases[] = {
-      {"tick,game_id,vertica_accel_g,yaw_speed,cue3\nunit,,m/s^2,rad/s,rig units\n0,10,9.8,0.1,1\n1,10,9.8,0.2,2\n",
+      {"tick,game_id,vertica_accel_g,yaw_speed,cue3\nunit,,m/s^2,rad/s,rig "
+       "units\n0,10,9.8,0.1,1\n1,10,9.8,0.2,2\n",
        {"vertica_accel_g (m/s^2)", "yaw_speed (rad/s)"}},
       {"tick,game_id,vertica_accel_g,yaw_speed,cue3\n0,7,9.8,0.1,1\n1,7,9.8,0.2,2\n",
        {"vertica_accel_g (m/s^2)", "yaw_speed (deg/s)"}},
@@ -464,7 +476,8 @@ TEST(Plot, UnitsComeFromTheUnitsRowOrForOlderFilesFromTheNames) {
     std::string error, svg;
     ASSERT_TRUE(readRecording(path, rec, error)) << error;
     ASSERT_EQ(rec.rows.size(), 2u) << "the units row is no row of values";
-    ASSERT_TRUE(plotSvg(rec, {{"vertica_accel_g", "yaw_speed", "cue3"}, "", 0.002}, svg, error)) << error;
+    ASSERT_TRUE(plotSvg(rec, {{"vertica_accel_g", "yaw_speed", "cue3"}, "", 0.002}, svg, error))
+        << error;
     for (const char* l : c.legend) EXPECT_NE(svg.find(l), std::string::npos) << l << "\n" << c.text;
     EXPECT_NE(svg.find("cue3 yaw (rig units)"), std::string::npos);
   }

@@ -58,7 +58,7 @@ bool Library::open(std::string& error, const std::string& fileName) {
   }
   Library resolved;
   std::string missing;
-#define VR_HOST_RESOLVE(name)                                                  \
+#define VR_HOST_RESOLVE(name)                                                    \
   resolved.name = reinterpret_cast<decltype(resolved.name)>(lib_.symbol(#name)); \
   if (!resolved.name) missing += (missing.empty() ? "" : ", ") + std::string(#name);
   VR_HOST_EXPORTS(VR_HOST_RESOLVE)

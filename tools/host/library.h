@@ -15,26 +15,27 @@
 namespace vr::host {
 
 // Every plain export of the library, in the order of the export list.
-#define VR_HOST_EXPORTS(X)                                                                     \
-  X(getVellorapidVersion) X(setLogCallback) X(setConsoleOutput)                                \
-  X(startGamesource_Thread) X(stopGamesource_Thread) X(setTimerPrecision)                      \
-  X(setMotionsystemready) X(getGameDataCount) X(getGameData) X(getGameDataNames)               \
-  X(getGameDataUnits)                                                                          \
-  X(getOutputData) X(getGameTimeFrame) X(getGameID) X(getGameName) X(setForzaPort)             \
-  X(setGranTurismoAddress)                                                                     \
-  X(getMotionDataTimeFrame)                                                                    \
-  X(sendMessagemmf) X(autoMessagemmf) X(readMessagemmf) X(newMessagemmf) X(isConnected)        \
-  X(startMMFtoSerial_Thread) X(stopMMFtoSerial_Thread) X(pauseInterface) X(resumeInterface)    \
-  X(isInterfaceRunning) X(enableAutoconnect) X(disableAutoconnect) X(setStandartPort)          \
-  X(getOutputTimeFrame) X(getLastQueuedFrame) X(setUDPport) X(startUPDListenThread)           \
-  X(setMulticastAddr)                                                                          \
-  X(startUPDMulticastSenderThread) X(setcheckFilterstring) X(getFilterError) X(setActiveAxis)   \
-  X(setBelt_Mix)                                                                               \
-  X(getactiveProfil) X(getProfilAirTransitionStatus) X(getProfilGrdTransitionStatus)           \
-  X(getMotionCueData) X(getTransitionStatus) X(SetInputDofLimitValue) X(SetRigDofLimitValue)   \
-  X(GetCalculationSnapshots) X(GetAccelerationSnapshots) X(FreeCalculationSnapshots)           \
-  X(FreeAccelerationSnapshots) X(GetPositionSnapshot) X(activateMotionCancel)                  \
-  X(setFilterMotionCancel) X(setGainMotionCancel) X(setRigPoseAxisScale) X(initWindSerial)
+#define VR_HOST_EXPORTS(X)                                                                         \
+  X(getVellorapidVersion)                                                                          \
+  X(setLogCallback) X(setConsoleOutput) X(startGamesource_Thread) X(stopGamesource_Thread) X(      \
+      setTimerPrecision) X(setMotionsystemready) X(getGameDataCount) X(getGameData)                \
+      X(getGameDataNames) X(getGameDataUnits) X(getOutputData) X(getGameTimeFrame) X(getGameID) X( \
+          getGameName) X(setForzaPort) X(setGranTurismoAddress) X(getMotionDataTimeFrame)          \
+          X(sendMessagemmf) X(autoMessagemmf) X(readMessagemmf) X(newMessagemmf) X(isConnected) X( \
+              startMMFtoSerial_Thread) X(stopMMFtoSerial_Thread) X(pauseInterface)                 \
+              X(resumeInterface) X(isInterfaceRunning) X(enableAutoconnect) X(disableAutoconnect)  \
+                  X(setStandartPort) X(getOutputTimeFrame) X(getLastQueuedFrame) X(setUDPport)     \
+                      X(startUPDListenThread) X(setMulticastAddr) X(startUPDMulticastSenderThread) \
+                          X(setcheckFilterstring) X(getFilterError) X(setActiveAxis)               \
+                              X(setBelt_Mix) X(getactiveProfil) X(getProfilAirTransitionStatus)    \
+                                  X(getProfilGrdTransitionStatus) X(getMotionCueData)              \
+                                      X(getTransitionStatus) X(SetInputDofLimitValue) X(           \
+                                          SetRigDofLimitValue) X(GetCalculationSnapshots)          \
+                                          X(GetAccelerationSnapshots) X(FreeCalculationSnapshots)  \
+                                              X(FreeAccelerationSnapshots) X(GetPositionSnapshot)  \
+                                                  X(activateMotionCancel) X(setFilterMotionCancel) \
+                                                      X(setGainMotionCancel)                       \
+                                                          X(setRigPoseAxisScale) X(initWindSerial)
 
 struct Library {
 #define VR_HOST_POINTER(name) decltype(&::name) name = nullptr;

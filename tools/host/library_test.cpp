@@ -52,7 +52,8 @@ TEST(HostLibrary, LoadsByNameAndResolvesEveryExport) {
   VR_HOST_EXPORTS(VR_HOST_SET)
 #undef VR_HOST_SET
   // One entry point under two names.
-  EXPECT_EQ(reinterpret_cast<void*>(lib.FreeCalculationSnapshots), reinterpret_cast<void*>(lib.FreeAccelerationSnapshots));
+  EXPECT_EQ(reinterpret_cast<void*>(lib.FreeCalculationSnapshots),
+            reinterpret_cast<void*>(lib.FreeAccelerationSnapshots));
   EXPECT_EQ(lib.getGameDataCount(), 44);
   EXPECT_EQ(lib.getGameID(), -1);
   lib.close();

@@ -87,7 +87,8 @@ LinkState LinkRunner::poll() const {
       s.identity = candidates[0].name + ": " + candidates[0].identity;
     } else if (!candidates.empty()) {
       s.identity = "one of";
-      for (std::size_t i = 0; i < candidates.size(); ++i) s.identity += (i ? ", " : " ") + candidates[i].name;
+      for (std::size_t i = 0; i < candidates.size(); ++i)
+        s.identity += (i ? ", " : " ") + candidates[i].name;
       s.identity += " (the ports with a supported adapter)";
     }
   }

@@ -22,8 +22,8 @@ namespace vr::host {
 struct Library;
 
 struct LinkPort {
-  std::string name;      // "COM7"
-  std::string identity;  // friendly name and hardware identifiers, "" when unknown
+  std::string name;        // "COM7"
+  std::string identity;    // friendly name and hardware identifiers, "" when unknown
   bool supported = false;  // a USB serial adapter the link accepts
 };
 

@@ -43,11 +43,16 @@ bool readNumber(const std::string& s, double& v) {
 std::string escape(const std::string& s) {
   std::string o;
   for (char c : s) {
-    if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else if (c == '&') o += "&amp;";
-    else if (c == '"') o += "&quot;";
-    else o += c;
+    if (c == '<')
+      o += "&lt;";
+    else if (c == '>')
+      o += "&gt;";
+    else if (c == '&')
+      o += "&amp;";
+    else if (c == '"')
+      o += "&quot;";
+    else
+      o += c;
   }
   return o;
 }
@@ -129,14 +134,15 @@ bool readRecording(const std::string& path, Recording& out, std::string& error) 
       continue;
     }
     if (fields.size() != out.columns.size()) {
-      error = path + ":" + std::to_string(n) + ": " + std::to_string(fields.size()) + " fields, the header has " +
-              std::to_string(out.columns.size());
+      error = path + ":" + std::to_string(n) + ": " + std::to_string(fields.size()) +
+              " fields, the header has " + std::to_string(out.columns.size());
       return false;
     }
     std::vector<double> row(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (!readNumber(fields[i], row[i])) {
-        error = path + ":" + std::to_string(n) + ": bad number '" + fields[i] + "' in column " + out.columns[i];
+        error = path + ":" + std::to_string(n) + ": bad number '" + fields[i] + "' in column " +
+                out.columns[i];
         return false;
       }
     }
@@ -177,7 +183,8 @@ std::string channelUnit(const std::string& name) {
 
 std::string columnUnit(const Recording& rec, const std::string& name) {
   const int c = rec.column(name);
-  if (c >= 0 && static_cast<std::size_t>(c) < rec.units.size()) return rec.units[static_cast<std::size_t>(c)];
+  if (c >= 0 && static_cast<std::size_t>(c) < rec.units.size())
+    return rec.units[static_cast<std::size_t>(c)];
   return channelUnit(name);
 }
 
@@ -231,8 +238,8 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
   auto Y = [&](double v) { return T + (hi - v) / (hi - lo) * ph; };
 
   std::ostringstream s;
-  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 " << W
-    << " " << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H
+    << "\" viewBox=\"0 0 " << W << " " << H << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   if (!o.title.empty())
     s << "<text x=\"" << L << "\" y=\"24\" font-size=\"15\">" << escape(o.title) << "</text>\n";
@@ -241,27 +248,31 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
   const double xs = niceStep(t1 - t0, 10), ys = niceStep(hi - lo, 8);
   std::ostringstream labels;
   for (const double t : gridLines(t0, t1, xs)) {
-    s << "<line x1=\"" << num(X(t)) << "\" y1=\"" << T << "\" x2=\"" << num(X(t)) << "\" y2=\"" << T + ph << "\"/>\n";
-    labels << "<text x=\"" << num(X(t)) << "\" y=\"" << T + ph + 18 << "\" text-anchor=\"middle\">" << label(t)
-           << "</text>\n";
+    s << "<line x1=\"" << num(X(t)) << "\" y1=\"" << T << "\" x2=\"" << num(X(t)) << "\" y2=\""
+      << T + ph << "\"/>\n";
+    labels << "<text x=\"" << num(X(t)) << "\" y=\"" << T + ph + 18 << "\" text-anchor=\"middle\">"
+           << label(t) << "</text>\n";
   }
   for (const double v : gridLines(lo, hi, ys)) {
-    s << "<line x1=\"" << L << "\" y1=\"" << num(Y(v)) << "\" x2=\"" << L + pw << "\" y2=\"" << num(Y(v)) << "\"/>\n";
-    labels << "<text x=\"" << L - 6 << "\" y=\"" << num(Y(v) + 4) << "\" text-anchor=\"end\">" << label(v)
-           << "</text>\n";
+    s << "<line x1=\"" << L << "\" y1=\"" << num(Y(v)) << "\" x2=\"" << L + pw << "\" y2=\""
+      << num(Y(v)) << "\"/>\n";
+    labels << "<text x=\"" << L - 6 << "\" y=\"" << num(Y(v) + 4) << "\" text-anchor=\"end\">"
+           << label(v) << "</text>\n";
   }
   s << "</g>\n" << labels.str();
   // Axes.
-  s << "<g stroke=\"black\" stroke-width=\"1.5\">\n<line x1=\"" << L << "\" y1=\"" << T + ph << "\" x2=\"" << L + pw
-    << "\" y2=\"" << T + ph << "\"/>\n<line x1=\"" << L << "\" y1=\"" << T << "\" x2=\"" << L << "\" y2=\"" << T + ph
-    << "\"/>\n</g>\n";
-  s << "<text x=\"" << L + pw / 2 << "\" y=\"" << H - 15 << "\" text-anchor=\"middle\">time (s)</text>\n";
+  s << "<g stroke=\"black\" stroke-width=\"1.5\">\n<line x1=\"" << L << "\" y1=\"" << T + ph
+    << "\" x2=\"" << L + pw << "\" y2=\"" << T + ph << "\"/>\n<line x1=\"" << L << "\" y1=\"" << T
+    << "\" x2=\"" << L << "\" y2=\"" << T + ph << "\"/>\n</g>\n";
+  s << "<text x=\"" << L + pw / 2 << "\" y=\"" << H - 15
+    << "\" text-anchor=\"middle\">time (s)</text>\n";
   std::string units;
   for (const std::string& c : chans) {
     const std::string u = columnUnit(rec, c);
     if (!u.empty() && units.find(u) == std::string::npos) units += (units.empty() ? "" : ", ") + u;
   }
-  s << "<text transform=\"translate(20," << T + ph / 2 << ") rotate(-90)\" text-anchor=\"middle\">value"
+  s << "<text transform=\"translate(20," << T + ph / 2
+    << ") rotate(-90)\" text-anchor=\"middle\">value"
     << (units.empty() ? "" : " (" + escape(units) + ")") << "</text>\n";
 
   // One path per channel. Long recordings keep their shape at a fraction
@@ -277,7 +288,8 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
         pen = false;
         return;
       }
-      d << (pen ? " L" : (d.tellp() > 0 ? " M" : "M")) << num(X(r[tickCol] * o.secondsPerTick)) << " " << num(Y(r[c]));
+      d << (pen ? " L" : (d.tellp() > 0 ? " M" : "M")) << num(X(r[tickCol] * o.secondsPerTick))
+        << " " << num(Y(r[c]));
       pen = true;
     };
     if (rec.rows.size() <= 4 * columnsWide) {
@@ -304,13 +316,14 @@ bool plotSvg(const Recording& rec, const PlotOptions& o, std::string& svg, std::
     // Legend entry.
     const double ly = T + 10 + 20 * static_cast<double>(k);
     std::string text = chans[k];
-    const std::string meaning = chans[k].rfind("cue", 0) == 0 ? cueMeaning(std::atoi(chans[k].c_str() + 3)) : "";
+    const std::string meaning =
+        chans[k].rfind("cue", 0) == 0 ? cueMeaning(std::atoi(chans[k].c_str() + 3)) : "";
     if (!meaning.empty()) text += " " + meaning;
     const std::string u = columnUnit(rec, chans[k]);
     if (!u.empty()) text += " (" + u + ")";
-    s << "<line x1=\"" << L + pw + 15 << "\" y1=\"" << ly << "\" x2=\"" << L + pw + 40 << "\" y2=\"" << ly
-      << "\" stroke=\"" << colour << "\" stroke-width=\"3\"/>\n<text x=\"" << L + pw + 46 << "\" y=\"" << ly + 4
-      << "\">" << escape(text) << "</text>\n";
+    s << "<line x1=\"" << L + pw + 15 << "\" y1=\"" << ly << "\" x2=\"" << L + pw + 40 << "\" y2=\""
+      << ly << "\" stroke=\"" << colour << "\" stroke-width=\"3\"/>\n<text x=\"" << L + pw + 46
+      << "\" y=\"" << ly + 4 << "\">" << escape(text) << "</text>\n";
   }
   s << "</svg>\n";
   svg = s.str();

@@ -10,7 +10,7 @@ namespace vr::host {
 struct Recording {
   std::vector<std::string> columns;
   std::vector<std::string> units;  // the units row's, one per column; empty for an older file
-  std::vector<std::vector<double>> rows;  // one value per column
+  std::vector<std::vector<double>> rows;      // one value per column
   int column(const std::string& name) const;  // -1 when absent
 };
 
@@ -29,11 +29,12 @@ std::string columnUnit(const Recording& rec, const std::string& name);
 struct PlotOptions {
   std::vector<std::string> channels;  // empty: cue0-cue5 (the rig's six axes)
   std::string title;
-  double secondsPerTick = 0.002;      // the engine's tick
+  double secondsPerTick = 0.002;  // the engine's tick
 };
 
 // The SVG text; false with a reason when a channel is not in the recording
 // or the recording has no rows.
-bool plotSvg(const Recording& rec, const PlotOptions& options, std::string& svg, std::string& error);
+bool plotSvg(const Recording& rec, const PlotOptions& options, std::string& svg,
+             std::string& error);
 
 }  // namespace vr::host

@@ -71,11 +71,11 @@ struct LineParser {
   int integer(std::string_view w, const char* what, int lo, int hi) {
     int v = 0;
     if (!parseInt(w, v)) {
-      fail(std::string("bad ") + what + " '" + std::string(w) + "' (a whole number " + std::to_string(lo) +
-           "-" + std::to_string(hi) + ")");
+      fail(std::string("bad ") + what + " '" + std::string(w) + "' (a whole number " +
+           std::to_string(lo) + "-" + std::to_string(hi) + ")");
     } else if (v < lo || v > hi) {
-      fail(std::string(what) + " " + std::to_string(v) + " out of range " + std::to_string(lo) + "-" +
-           std::to_string(hi));
+      fail(std::string(what) + " " + std::to_string(v) + " out of range " + std::to_string(lo) +
+           "-" + std::to_string(hi));
     }
     return v;
   }
@@ -89,8 +89,10 @@ struct LineParser {
     return v;
   }
   void count(const std::vector<std::string_view>& w, std::size_t n, const char* usage) {
-    if (w.size() < n) fail(std::string("too few values: ") + usage);
-    else if (w.size() > n) fail("unexpected '" + std::string(w[n]) + "' after the setting: " + usage);
+    if (w.size() < n)
+      fail(std::string("too few values: ") + usage);
+    else if (w.size() > n)
+      fail("unexpected '" + std::string(w[n]) + "' after the setting: " + usage);
   }
 };
 
@@ -114,7 +116,8 @@ std::optional<LimitSetting> ProfileSettings::rigLimit(int axis) const {
   return found;
 }
 
-ProfileSettings parseProfile(std::string_view text, const std::string& fileName, ProfileErrors& errors) {
+ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
+                             ProfileErrors& errors) {
   ProfileSettings s;
   int lineNo = 0;
   while (!text.empty()) {
@@ -201,7 +204,8 @@ ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
 
 ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors) {
   std::string text, error;
-  if (!base::readTextFile(path, base::kProfileMaxBytes, "1 MB, the most a profile may be", text, error)) {
+  if (!base::readTextFile(path, base::kProfileMaxBytes, "1 MB, the most a profile may be", text,
+                          error)) {
     errors.lines.push_back(error);
     return {};
   }
@@ -229,8 +233,10 @@ void checkFilters(const ProfileSettings& s, const std::string& fileName, Profile
   }
 }
 
-void applyProfile(const Library& lib, const ProfileSettings& s, const std::string& fileName, ProfileErrors& errors) {
-  for (const LimitSetting& l : s.input) lib.SetInputDofLimitValue(static_cast<unsigned>(l.axis), l.min, l.max);
+void applyProfile(const Library& lib, const ProfileSettings& s, const std::string& fileName,
+                  ProfileErrors& errors) {
+  for (const LimitSetting& l : s.input)
+    lib.SetInputDofLimitValue(static_cast<unsigned>(l.axis), l.min, l.max);
   for (const LimitSetting& l : s.rig) lib.SetRigDofLimitValue(l.axis, l.min, l.max);
   for (const BeltSetting& b : s.belt) lib.setBelt_Mix(b.profile, b.index, b.weight);
   // parseProfile lets only finite factors of axes 0-5 through, which the
@@ -265,12 +271,17 @@ std::string formatProfile(const ProfileSettings& s) {
   std::ostringstream o;
   o << "# Vellorapid profile (format: see the README, \"Profile files\")\n";
   if (s.ready) o << "ready " << (*s.ready ? 1 : 0) << "\n";
-  for (const LimitSetting& l : s.rig) o << "rig " << l.axis << " " << number(l.min) << " " << number(l.max) << "\n";
-  for (const LimitSetting& l : s.input) o << "input " << l.axis << " " << number(l.min) << " " << number(l.max) << "\n";
+  for (const LimitSetting& l : s.rig)
+    o << "rig " << l.axis << " " << number(l.min) << " " << number(l.max) << "\n";
+  for (const LimitSetting& l : s.input)
+    o << "input " << l.axis << " " << number(l.min) << " " << number(l.max) << "\n";
   for (const PoseSetting& f : s.pose) o << "pose " << f.axis << " " << number(f.factor) << "\n";
-  for (const BeltSetting& b : s.belt) o << "belt " << b.profile << " " << b.index << " " << number(b.weight) << "\n";
-  for (const ActiveSetting& a : s.active) o << "active " << a.profile << " " << a.axis << " " << (a.on ? 1 : 0) << "\n";
-  for (const FilterSetting& f : s.filters) o << "filter " << f.profile << " " << f.axis << " " << f.text << "\n";
+  for (const BeltSetting& b : s.belt)
+    o << "belt " << b.profile << " " << b.index << " " << number(b.weight) << "\n";
+  for (const ActiveSetting& a : s.active)
+    o << "active " << a.profile << " " << a.axis << " " << (a.on ? 1 : 0) << "\n";
+  for (const FilterSetting& f : s.filters)
+    o << "filter " << f.profile << " " << f.axis << " " << f.text << "\n";
   return o.str();
 }
 

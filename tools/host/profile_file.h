@@ -82,7 +82,8 @@ struct ProfileErrors {
 };
 
 // Parses the text of a profile file; `fileName` prefixes every error.
-ProfileSettings parseProfile(std::string_view text, const std::string& fileName, ProfileErrors& errors);
+ProfileSettings parseProfile(std::string_view text, const std::string& fileName,
+                             ProfileErrors& errors);
 // Why (min, max) cannot be a rig limit, "" when it can: the engine refuses
 // a NaN, an infinity, a bound past 3.4e38 (the frame's single precision)
 // and crossed bounds, and keeps the axis's old limit, so the host refuses
@@ -95,7 +96,8 @@ ProfileSettings readProfileFile(const std::string& path, ProfileErrors& errors);
 // code the library runs, linked into the host for this), so a profile
 // whose filter the engine would refuse is refused whole before anything
 // changes: "FILE:LINE: filter '...' refused by the engine: reason".
-void checkFilters(const ProfileSettings& settings, const std::string& fileName, ProfileErrors& errors);
+void checkFilters(const ProfileSettings& settings, const std::string& fileName,
+                  ProfileErrors& errors);
 
 // Why the engine refuses a filter text, in the words of its parser (the
 // same text getFilterError gives: "at character 11: expected ')' closing

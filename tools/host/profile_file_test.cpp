@@ -42,8 +42,10 @@ TEST(ProfileFile, EveryBadLineIsNamedByFileAndLine) {
       {"rig 0 5 -5", "minimum 5 is above maximum -5"},
       {"rig 0 -1 inf", "bad maximum 'inf' (a number)"},
       {"rig 0 nan 1", "bad minimum 'nan' (a number)"},
-      {"rig 0 -1e39 1", "a rig limit must be within -3.4e38 to 3.4e38 (the frame carries single precision)"},
-      {"rig 0 -1 1e308", "a rig limit must be within -3.4e38 to 3.4e38 (the frame carries single precision)"},
+      {"rig 0 -1e39 1",
+       "a rig limit must be within -3.4e38 to 3.4e38 (the frame carries single precision)"},
+      {"rig 0 -1 1e308",
+       "a rig limit must be within -3.4e38 to 3.4e38 (the frame carries single precision)"},
       {"rig 6 -1 1", "axis 6 out of range 0-5"},
       {"rig 0 -1 1 2", "unexpected '2' after the setting: rig AXIS MIN MAX"},
       {"ready 2", "ready value 2 out of range 0-1"},
@@ -58,7 +60,8 @@ TEST(ProfileFile, EveryBadLineIsNamedByFileAndLine) {
       {"pose 3 inf", "bad factor 'inf' (a number)"},
       {"pose 3", "too few values: pose AXIS FACTOR"},
       {"pose 3 -1 0", "unexpected '0' after the setting: pose AXIS FACTOR"},
-      {"limit 0 -1 1", "unknown keyword 'limit' (known: ready, filter, active, input, rig, belt, pose)"},
+      {"limit 0 -1 1",
+       "unknown keyword 'limit' (known: ready, filter, active, input, rig, belt, pose)"},
   };
   for (const Case& c : cases) {
     ProfileErrors errors;
@@ -71,7 +74,8 @@ TEST(ProfileFile, EveryBadLineIsNamedByFileAndLine) {
 TEST(ProfileFile, AllErrorsOfAFileAreReportedWithTheirLines) {
   ProfileErrors errors;
   const ProfileSettings s = parseProfile(
-      "ready 1\r\n\r\n  # indented comment\r\ninput x -5 5\r\nrig 0 -1 1   # trailing comment\r\nbogus\r\n"
+      "ready 1\r\n\r\n  # indented comment\r\ninput x -5 5\r\nrig 0 -1 1   # trailing "
+      "comment\r\nbogus\r\n"
       "filter 0 0 GAIN(VALUE;2) # why\r\n",
       "p", errors);
   ASSERT_EQ(errors.lines.size(), 2u);
@@ -140,14 +144,16 @@ int fakeFilter(int p, int a, const char* t) {
 }
 const char* fakeFilterError() { return lastReason.c_str(); }
 void fakeInput(unsigned a, double lo, double hi) {
-  calls.push_back("input " + std::to_string(a) + " " + std::to_string(lo) + " " + std::to_string(hi));
+  calls.push_back("input " + std::to_string(a) + " " + std::to_string(lo) + " " +
+                  std::to_string(hi));
 }
 void fakeRig(int a, double lo, double hi) {
   calls.push_back("rig " + std::to_string(a) + " " + std::to_string(lo) + " " + std::to_string(hi));
 }
 void fakeReady(int r) { calls.push_back("ready " + std::to_string(r)); }
 void fakeActive(int p, int a, int on) {
-  calls.push_back("active " + std::to_string(p) + " " + std::to_string(a) + " " + std::to_string(on));
+  calls.push_back("active " + std::to_string(p) + " " + std::to_string(a) + " " +
+                  std::to_string(on));
 }
 void fakeBelt(int p, int i, double w) {
   calls.push_back("belt " + std::to_string(p) + " " + std::to_string(i) + " " + std::to_string(w));
@@ -170,36 +176,52 @@ TEST(ProfileFile, ApplyReportsRefusedFiltersWithTheEnginesReason) {
   ProfileErrors errors;
   const ProfileSettings s = parseProfile(
       "ready 1\nfilter 0 0 GAIN(VALUE;2)\nfilter 0 1 GAIN(VALUE;2\nfilter 0 2 FOO(VALUE;2)\n"
-      "filter 1 3 GAIN( VALUE;2)\ninput 2 -1 1\nrig 3 -2 2\nactive 0 9 0\nbelt 0 1 0.5\npose 4 -1\n",
+      "filter 1 3 GAIN( VALUE;2)\ninput 2 -1 1\nrig 3 -2 2\nactive 0 9 0\nbelt 0 1 0.5\npose 4 "
+      "-1\n",
       "f.profile", errors);
   ASSERT_TRUE(errors.empty());
   calls.clear();
   applyProfile(lib, s, "f.profile", errors);
-  const std::vector<std::string> expected = {
-      "input 2 -1.000000 1.000000", "rig 3 -2.000000 2.000000", "belt 0 1 0.500000", "pose 4 -1.000000", "active 0 9 0",
-      "filter 0 0 GAIN(VALUE;2)",   "filter 0 1 GAIN(VALUE;2",  "filter 0 2 FOO(VALUE;2)",
-      "filter 1 3 GAIN( VALUE;2)",  "ready 1"};
+  const std::vector<std::string> expected = {"input 2 -1.000000 1.000000",
+                                             "rig 3 -2.000000 2.000000",
+                                             "belt 0 1 0.500000",
+                                             "pose 4 -1.000000",
+                                             "active 0 9 0",
+                                             "filter 0 0 GAIN(VALUE;2)",
+                                             "filter 0 1 GAIN(VALUE;2",
+                                             "filter 0 2 FOO(VALUE;2)",
+                                             "filter 1 3 GAIN( VALUE;2)",
+                                             "ready 1"};
   EXPECT_EQ(calls, expected);
   ASSERT_EQ(errors.lines.size(), 3u);
-  EXPECT_EQ(errors.lines[0], "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: engine reason for GAIN(VALUE;2");
-  EXPECT_EQ(errors.lines[1], "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: engine reason for FOO(VALUE;2)");
-  EXPECT_EQ(errors.lines[2], "f.profile:5: filter 'GAIN( VALUE;2)' refused by the engine: engine reason for GAIN( VALUE;2)");
+  EXPECT_EQ(
+      errors.lines[0],
+      "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: engine reason for GAIN(VALUE;2");
+  EXPECT_EQ(
+      errors.lines[1],
+      "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: engine reason for FOO(VALUE;2)");
+  EXPECT_EQ(errors.lines[2],
+            "f.profile:5: filter 'GAIN( VALUE;2)' refused by the engine: engine reason for GAIN( "
+            "VALUE;2)");
 }
 
 TEST(ProfileFile, FiltersAreCheckedByTheEnginesParserBeforeAnythingApplies) {
   ProfileErrors errors;
   const ProfileSettings s = parseProfile(
-      "rig 2 -1 1\nfilter 0 0 GAIN(EMALP(VALUE;20);1)\nfilter 0 1 GAIN(VALUE;2\nfilter 1 2 FOO(VALUE;2)\n"
+      "rig 2 -1 1\nfilter 0 0 GAIN(EMALP(VALUE;20);1)\nfilter 0 1 GAIN(VALUE;2\nfilter 1 2 "
+      "FOO(VALUE;2)\n"
       "filter 1 3 CROP(VALUE;-30;30)\n",
       "f.profile", errors);
   ASSERT_TRUE(errors.empty());
   checkFilters(s, "f.profile", errors);
   ASSERT_EQ(errors.lines.size(), 2u);
   EXPECT_EQ(errors.lines[0],
-            "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: at character 5: expected ')' closing this '('");
-  EXPECT_EQ(errors.lines[1].rfind("f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: at character 1: unknown "
-                                  "keyword 'FOO': expected one of VALUE, EMALP,",
-                                  0),
+            "f.profile:3: filter 'GAIN(VALUE;2' refused by the engine: at character 5: expected "
+            "')' closing this '('");
+  EXPECT_EQ(errors.lines[1].rfind(
+                "f.profile:4: filter 'FOO(VALUE;2)' refused by the engine: at character 1: unknown "
+                "keyword 'FOO': expected one of VALUE, EMALP,",
+                0),
             0u)
       << errors.lines[1];
 }

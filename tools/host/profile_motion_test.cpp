@@ -50,7 +50,8 @@ enum class Script { lap, flight };
 // Rally 2's standard output for the lap (it carries the car's speed), X-Plane
 // for the flight. Returns the ground state the reader reports (-1: none;
 // racing readers report 0).
-int frameInto(Script script, double t, std::uint32_t frame, base::GameData& d, base::GameData& previous) {
+int frameInto(Script script, double t, std::uint32_t frame, base::GameData& d,
+              base::GameData& previous) {
   if (script == Script::lap) {
     std::vector<gamesim::Datagram> out;
     gamesim::dirtRally2StandardEncoder.datagrams(gamesim::lapAt(t), frame, out);
@@ -69,11 +70,15 @@ Played play(const std::string& file, Script script, double seconds) {
   const ProfileSettings s = readProfileFile(file, errors);
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.lines.front());
   cueing::testing::CueRig rig;
-  for (const LimitSetting& l : s.input) cueing::setInputDofLimit(rig.inputLimits, l.axis, l.min, l.max);
-  for (const BeltSetting& b : s.belt) cueing::setBeltMix(rig.cue.profiles, b.profile, b.index, b.weight);
-  for (const ActiveSetting& a : s.active) cueing::setActiveAxis(rig.cue, a.profile, a.axis, a.on ? 1 : 0);
+  for (const LimitSetting& l : s.input)
+    cueing::setInputDofLimit(rig.inputLimits, l.axis, l.min, l.max);
+  for (const BeltSetting& b : s.belt)
+    cueing::setBeltMix(rig.cue.profiles, b.profile, b.index, b.weight);
+  for (const ActiveSetting& a : s.active)
+    cueing::setActiveAxis(rig.cue, a.profile, a.axis, a.on ? 1 : 0);
   for (const FilterSetting& f : s.filters)
-    EXPECT_TRUE(rig.install(f.profile, f.axis, f.text.c_str())) << file << ":" << f.line << " " << f.text;
+    EXPECT_TRUE(rig.install(f.profile, f.axis, f.text.c_str()))
+        << file << ":" << f.line << " " << f.text;
   double lo[kRigAxes], hi[kRigAxes];
   for (int a = 0; a < kRigAxes; ++a) {
     const auto r = s.rigLimit(a);
@@ -125,19 +130,20 @@ TEST(ShippedProfiles, EveryRigAxisMovesNoneSitsAtItsLimitAndBeltAndWindMove) {
       {"racing.profile", "lap", Script::lap, 2 * gamesim::kLapEnd},
       {"flight.profile", "flight", Script::flight, gamesim::kFlightEnd},
   };
-  std::printf("%-15s %-7s %-6s %8s %8s %9s\n", "profile", "script", "axis", "peak", "travel", "clipped");
+  std::printf("%-15s %-7s %-6s %8s %8s %9s\n", "profile", "script", "axis", "peak", "travel",
+              "clipped");
   for (const Run& r : runs) {
     SCOPED_TRACE(std::string(r.profile) + " on the " + r.script);
     const Played p = play(std::string(VR_HOST_SOURCE_DIR "/") + r.profile, r.which, r.seconds);
     for (int a = 0; a < kRigAxes; ++a) {
       const AxisRow& x = p.axes[a];
-      std::printf("%-15s %-7s %-6s %8.2f %8.1f %8.2f%%\n", r.profile, r.script, kAxisNames[a], x.peak, x.travel,
-                  100 * x.clippedShare);
+      std::printf("%-15s %-7s %-6s %8.2f %8.1f %8.2f%%\n", r.profile, r.script, kAxisNames[a],
+                  x.peak, x.travel, 100 * x.clippedShare);
       EXPECT_GE(x.peak, 0.1 * x.travel) << kAxisNames[a] << " hardly moves";
       EXPECT_LE(x.clippedShare, 0.05) << kAxisNames[a] << " sits at its rig limit";
     }
-    std::printf("%-15s %-7s belt %.1f..%.1f, wind up to %.1f (0-255)\n", r.profile, r.script, p.beltMin, p.beltMax,
-                p.windMax);
+    std::printf("%-15s %-7s belt %.1f..%.1f, wind up to %.1f (0-255)\n", r.profile, r.script,
+                p.beltMin, p.beltMax, p.windMax);
     EXPECT_GE(p.beltMax - p.beltMin, 25) << "the belt hardly moves";
     EXPECT_GE(p.windMax, 25) << "the wind hardly blows";
   }

@@ -9,12 +9,29 @@ namespace vr::host {
 std::string cueColumn(int index) { return "cue" + std::to_string(index); }
 
 const char* cueMeaning(int index) {
-  static const char* const m[kCueCount] = {"sway", "surge", "heave", "yaw", "roll", "pitch",
-                                           "lateral tilt", "longitudinal tilt", "roll attitude",
-                                           "pitch attitude", "belt", "belt surge", "belt heave",
-                                           "belt roll", "belt pitch", "effect sway", "effect surge",
-                                           "effect heave", "effect yaw", "effect roll", "effect pitch",
-                                           "wind", ""};
+  static const char* const m[kCueCount] = {"sway",
+                                           "surge",
+                                           "heave",
+                                           "yaw",
+                                           "roll",
+                                           "pitch",
+                                           "lateral tilt",
+                                           "longitudinal tilt",
+                                           "roll attitude",
+                                           "pitch attitude",
+                                           "belt",
+                                           "belt surge",
+                                           "belt heave",
+                                           "belt roll",
+                                           "belt pitch",
+                                           "effect sway",
+                                           "effect surge",
+                                           "effect heave",
+                                           "effect yaw",
+                                           "effect roll",
+                                           "effect pitch",
+                                           "wind",
+                                           ""};
   return index >= 0 && index < kCueCount ? m[index] : "";
 }
 

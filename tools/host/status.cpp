@@ -60,15 +60,14 @@ std::string formatStatus(const Status& s) {
   char b[160];
   switch (s.word) {
     case StatusWord::searching:
-    case StatusWord::dropped:
-      std::snprintf(b, sizeof b, "%-9s", statusName(s.word));
-      break;
+    case StatusWord::dropped: std::snprintf(b, sizeof b, "%-9s", statusName(s.word)); break;
     case StatusWord::connected:
-      std::snprintf(b, sizeof b, "%-9s %s (id %d)", statusName(s.word), s.gameName.c_str(), s.gameId);
+      std::snprintf(b, sizeof b, "%-9s %s (id %d)", statusName(s.word), s.gameName.c_str(),
+                    s.gameId);
       break;
     default:
-      std::snprintf(b, sizeof b, "%-9s %s (id %d)  tick %.2f ms", statusName(s.word), s.gameName.c_str(),
-                    s.gameId, s.tickMs);
+      std::snprintf(b, sizeof b, "%-9s %s (id %d)  tick %.2f ms", statusName(s.word),
+                    s.gameName.c_str(), s.gameId, s.tickMs);
   }
   std::string out = b;
   while (!out.empty() && out.back() == ' ') out.pop_back();

@@ -25,9 +25,9 @@ const char* statusName(StatusWord w);
 struct Status {
   StatusWord word = StatusWord::searching;
   int gameId = -1;
-  std::string gameName;   // "" while searching
-  double tickMs = 0;      // length of the last engine tick; 0 unless running or frozen
-  bool changed = false;   // the word differs from the previous poll's
+  std::string gameName;  // "" while searching
+  double tickMs = 0;     // length of the last engine tick; 0 unless running or frozen
+  bool changed = false;  // the word differs from the previous poll's
 };
 
 class StatusMonitor {

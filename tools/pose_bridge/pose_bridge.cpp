@@ -51,8 +51,8 @@ const char kUsage[] =
     "Exit status: 0 the source went and the mapping was removed, 1 no source in\n"
     "time or the mapping cannot be made (another program publishes it), 2 bad usage.\n";
 
-constexpr std::size_t kBlockSize = 512;  // the engine's block
-constexpr std::size_t kPoseBytes = 48;   // six doubles
+constexpr std::size_t kBlockSize = 512;           // the engine's block
+constexpr std::size_t kPoseBytes = 48;            // six doubles
 constexpr auto kGrace = std::chrono::seconds(3);  // a client gives up this long after the name goes
 
 // The native object, read as a file. Reopened about once a second, so an
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     } else if (a == "--name" && hasValue) {
       name = argv[++i];
     } else if (a == "--rate" && hasValue) {
-      if (!number(argv[++i], 1, 2000, rate)) return usageError("--rate takes 1-2000 copies a second");
+      if (!number(argv[++i], 1, 2000, rate))
+        return usageError("--rate takes 1-2000 copies a second");
     } else if (a == "--wait" && hasValue) {
       if (!number(argv[++i], 0, 1e6, wait)) return usageError("--wait takes seconds, 0 or more");
     } else if (a == "--quiet") {
@@ -135,7 +136,9 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   while (!(in.open() && in.read(block))) {
     if (wait > 0 && Clock::now() - start >= std::chrono::duration<double>(wait)) {
-      std::fprintf(stderr, "pose_bridge: no rig pose at %s after %g s (is the native host running with --vr-pose?)\n",
+      std::fprintf(stderr,
+                   "pose_bridge: no rig pose at %s after %g s (is the native host running with "
+                   "--vr-pose?)\n",
                    source.c_str(), wait);
       return 1;
     }
@@ -144,8 +147,9 @@ int main(int argc, char** argv) {
 
   vr::platform::SharedMemory out;
   if (!out.createOrOpen(name, kBlockSize) || out.alreadyExisted()) {
-    std::fprintf(stderr, out.isOpen() ? "pose_bridge: %s is published by another program already\n"
-                                      : "pose_bridge: cannot create %s (error %d)\n",
+    std::fprintf(stderr,
+                 out.isOpen() ? "pose_bridge: %s is published by another program already\n"
+                              : "pose_bridge: cannot create %s (error %d)\n",
                  name.c_str(), out.lastError());
     return 1;
   }
@@ -156,11 +160,13 @@ int main(int argc, char** argv) {
   }
   std::memcpy(view, block, kBlockSize);
   if (!quiet) {
-    std::printf("pose_bridge: mirroring %s into %s, %g times a second\n", source.c_str(), name.c_str(), rate);
+    std::printf("pose_bridge: mirroring %s into %s, %g times a second\n", source.c_str(),
+                name.c_str(), rate);
     std::fflush(stdout);
   }
 
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
   auto next = Clock::now(), nextOpen = next + std::chrono::seconds(1), lastRead = next;
   for (;;) {
     const auto now = Clock::now();

@@ -54,8 +54,8 @@ const char kUsage[] =
     "Exit status: 0 read (the words held), 1 the block never came, went for 3 s,\n"
     "or the words did not hold, 2 bad usage.\n";
 
-constexpr double kMm = 3.0;    // a translation counts beyond this
-constexpr double kDeg = 0.3;   // an angle counts beyond this
+constexpr double kMm = 3.0;      // a translation counts beyond this
+constexpr double kDeg = 0.3;     // an angle counts beyond this
 constexpr int kHoldReads = 250;  // 0.5 s of reads every 2 ms
 
 struct Word {
@@ -85,11 +85,13 @@ const Word* findWord(const std::string& name) {
 
 std::string describe(const Pose& p, const SeatMotion& m) {
   char b[320];
-  std::snprintf(b, sizeof b,
-                "block sway %.2f surge %.2f heave %.2f yaw %.3f roll %.3f pitch %.3f; seat right %.1f mm, "
-                "forward %.1f mm, up %.1f mm, turned right %.2f deg, nose up %.2f deg, left side down %.2f deg",
-                p.sway, p.surge, p.heave, p.yaw, p.roll, p.pitch, m.right, m.forward, m.up, m.turnRight,
-                m.noseUp, m.leftSideDown);
+  std::snprintf(
+      b, sizeof b,
+      "block sway %.2f surge %.2f heave %.2f yaw %.3f roll %.3f pitch %.3f; seat right %.1f mm, "
+      "forward %.1f mm, up %.1f mm, turned right %.2f deg, nose up %.2f deg, left side down %.2f "
+      "deg",
+      p.sway, p.surge, p.heave, p.yaw, p.roll, p.pitch, m.right, m.forward, m.up, m.turnRight,
+      m.noseUp, m.leftSideDown);
   return b;
 }
 
@@ -119,7 +121,8 @@ int main(int argc, char** argv) {
     } else if (a == "--seconds" && hasValue) {
       char* end = nullptr;
       seconds = std::strtod(argv[++i], &end);
-      if (*end != '\0' || !(seconds > 0) || seconds > 1e6) return usageError("--seconds takes a number above 0");
+      if (*end != '\0' || !(seconds > 0) || seconds > 1e6)
+        return usageError("--seconds takes a number above 0");
     } else if (a == "--print") {
       print = true;
     } else if (a == "--expect" && hasValue) {
@@ -170,7 +173,8 @@ int main(int argc, char** argv) {
     }
     if (everSeen && print && now >= nextPrint) {
       nextPrint = now + std::chrono::milliseconds(100);
-      std::printf("%.1f s  %s\n", std::chrono::duration<double>(now - start).count(), describe(pose, motion).c_str());
+      std::printf("%.1f s  %s\n", std::chrono::duration<double>(now - start).count(),
+                  describe(pose, motion).c_str());
       std::fflush(stdout);
     }
     if (everSeen && !expect.empty()) {

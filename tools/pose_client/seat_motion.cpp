@@ -46,7 +46,8 @@ double asinClamped(double x) { return std::asin(x > 1 ? 1 : x < -1 ? -1 : x); }
 
 SeatMotion seatMotion(const Pose& p) {
   // Roll first, then pitch, then yaw, each about a fixed axis.
-  const Matrix r = aboutZ(p.yaw * kDegToRad) * aboutX(p.pitch * kDegToRad) * aboutY(p.roll * kDegToRad);
+  const Matrix r =
+      aboutZ(p.yaw * kDegToRad) * aboutX(p.pitch * kDegToRad) * aboutY(p.roll * kDegToRad);
   SeatMotion s;
   double moved[3];
   r.apply({p.sway, p.surge, p.heave}, moved);  // the translation in the rotated rig frame

@@ -69,7 +69,9 @@ std::uint16_t crc16(const std::uint8_t* p, std::size_t n) {
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < n; ++i) {
     crc ^= p[i];
-    for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    for (int b = 0; b < 8; ++b)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                      : static_cast<std::uint16_t>(crc >> 1);
   }
   return crc;
 }
@@ -99,12 +101,18 @@ struct ReplyOptions {
 };
 
 void applyOption(ReplyOptions& o, const std::string& opt) {
-  if (opt == "reply=none") o.value = 0;
-  else if (opt.rfind("reply=", 0) == 0) o.value = std::atoi(opt.c_str() + 6);
-  else if (opt == "crc" || opt == "crc=1") o.crc = true;
-  else if (opt == "crc=0") o.crc = false;
-  else if (opt.rfind("delay=", 0) == 0) o.delayMs = std::atoi(opt.c_str() + 6);
-  else if (opt.rfind("garbage=", 0) == 0) o.garbage = std::atoi(opt.c_str() + 8);
+  if (opt == "reply=none")
+    o.value = 0;
+  else if (opt.rfind("reply=", 0) == 0)
+    o.value = std::atoi(opt.c_str() + 6);
+  else if (opt == "crc" || opt == "crc=1")
+    o.crc = true;
+  else if (opt == "crc=0")
+    o.crc = false;
+  else if (opt.rfind("delay=", 0) == 0)
+    o.delayMs = std::atoi(opt.c_str() + 6);
+  else if (opt.rfind("garbage=", 0) == 0)
+    o.garbage = std::atoi(opt.c_str() + 8);
 }
 
 struct Pending {
@@ -121,10 +129,11 @@ struct Port {
   std::int64_t reappearAt = -1;
   int stallMs = 3000, vanishMs = 1000;
   std::int64_t readsAgainAt = -1;  // not reading until then
-  std::string lineState;            // /dev/shm/vr_pty_line_N of the current pty
+  std::string lineState;           // /dev/shm/vr_pty_line_N of the current pty
   std::vector<std::uint8_t> rx;
   std::vector<Pending> out;
-  unsigned requests = 0, sealed = 0, bad = 0, unsealed = 0, fc = 0, autos = 0, stray = 0, chunks = 0;
+  unsigned requests = 0, sealed = 0, bad = 0, unsealed = 0, fc = 0, autos = 0, stray = 0,
+           chunks = 0;
   std::string lastAuto;
   float lastAxes[6] = {};
   std::uint32_t lastBelt = 0, lastWind = 0;
@@ -161,7 +170,8 @@ bool openPty(Port& p) {
   // Re-point the link atomically so an opener never sees it missing.
   const std::string tmp = p.link() + ".tmp";
   ::unlink(tmp.c_str());
-  if (::symlink(slave, tmp.c_str()) != 0 || ::rename(tmp.c_str(), p.link().c_str()) != 0) return false;
+  if (::symlink(slave, tmp.c_str()) != 0 || ::rename(tmp.c_str(), p.link().c_str()) != 0)
+    return false;
   if (p.stale > 0) {
     std::vector<std::uint8_t> junk(static_cast<std::size_t>(p.stale), 0x5A);
     (void)!::write(p.master, junk.data(), junk.size());
@@ -204,12 +214,13 @@ std::vector<std::uint8_t> textFrame(const std::string& text) {
 
 std::string report(const Port& p) {
   char b[1024];
-  std::snprintf(b, sizeof b,
-                "requests=%u sealed=%u bad=%u unsealed=%u fc=%u auto=%u stray=%u chunks=%u last_auto=%s "
-                "sway=%.4f surge=%.4f heave=%.4f yaw=%.4f roll=%.4f pitch=%.4f belt=%u wind=%u",
-                p.requests, p.sealed, p.bad, p.unsealed, p.fc, p.autos, p.stray, p.chunks, p.lastAuto.substr(0, 200).c_str(),
-                p.lastAxes[0], p.lastAxes[1], p.lastAxes[2], p.lastAxes[3], p.lastAxes[4], p.lastAxes[5], p.lastBelt,
-                p.lastWind);
+  std::snprintf(
+      b, sizeof b,
+      "requests=%u sealed=%u bad=%u unsealed=%u fc=%u auto=%u stray=%u chunks=%u last_auto=%s "
+      "sway=%.4f surge=%.4f heave=%.4f yaw=%.4f roll=%.4f pitch=%.4f belt=%u wind=%u",
+      p.requests, p.sealed, p.bad, p.unsealed, p.fc, p.autos, p.stray, p.chunks,
+      p.lastAuto.substr(0, 200).c_str(), p.lastAxes[0], p.lastAxes[1], p.lastAxes[2], p.lastAxes[3],
+      p.lastAxes[4], p.lastAxes[5], p.lastBelt, p.lastWind);
   return b;
 }
 
@@ -220,7 +231,8 @@ void answerIdentification(Port& p) {
   for (std::string opt; ctl >> opt;) applyOption(o, opt);
   if (o.value == 0) return;
   std::vector<std::uint8_t> r(static_cast<std::size_t>(o.garbage), 0x33);
-  std::vector<std::uint8_t> f = {0xF9, 0xF9, 0x01, 0x00, static_cast<std::uint8_t>(o.value), 0x00, 0x0A, 0x0D};
+  std::vector<std::uint8_t> f = {0xF9, 0xF9, 0x01, 0x00, static_cast<std::uint8_t>(o.value),
+                                 0x00, 0x0A, 0x0D};
   if (o.crc) putCrc(f);
   r.insert(r.end(), f.begin(), f.end());
   send(p, std::move(r), o.delayMs);
@@ -245,8 +257,9 @@ void command(Port& p, const std::string& text) {
   } else if (word == "version") {
     int major = 0, minor = 0;
     in >> major >> minor;
-    std::vector<std::uint8_t> f = {0xF9, 0xF9, 0x02, 0x00, static_cast<std::uint8_t>(minor),
-                                   static_cast<std::uint8_t>(major), 0, 0};
+    std::vector<std::uint8_t> f = {
+        0xF9, 0xF9, 0x02, 0x00, static_cast<std::uint8_t>(minor), static_cast<std::uint8_t>(major),
+        0,    0};
     putCrc(f);
     send(p, f);
   } else if (word == "garbage") {
@@ -274,12 +287,20 @@ void command(Port& p, const std::string& text) {
     const std::uint16_t m = p.chunkMessage++;
     for (std::uint16_t i = 0; i < count; ++i) {
       const std::size_t d = std::min<std::size_t>(n - 500u * i, 500);
-      std::vector<std::uint8_t> c = {0xFA, 0xFA, static_cast<std::uint8_t>((d + 8) & 0xFF),
-                                     static_cast<std::uint8_t>((d + 8) >> 8), 0x00, 0xF1,
-                                     static_cast<std::uint8_t>(m & 0xFF), static_cast<std::uint8_t>(m >> 8),
-                                     static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8),
-                                     static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
-      for (std::size_t k = 0; k < d; ++k) c.push_back(static_cast<std::uint8_t>((500u * i + k) & 0xFF));
+      std::vector<std::uint8_t> c = {0xFA,
+                                     0xFA,
+                                     static_cast<std::uint8_t>((d + 8) & 0xFF),
+                                     static_cast<std::uint8_t>((d + 8) >> 8),
+                                     0x00,
+                                     0xF1,
+                                     static_cast<std::uint8_t>(m & 0xFF),
+                                     static_cast<std::uint8_t>(m >> 8),
+                                     static_cast<std::uint8_t>(i & 0xFF),
+                                     static_cast<std::uint8_t>(i >> 8),
+                                     static_cast<std::uint8_t>(count & 0xFF),
+                                     static_cast<std::uint8_t>(count >> 8)};
+      for (std::size_t k = 0; k < d; ++k)
+        c.push_back(static_cast<std::uint8_t>((500u * i + k) & 0xFF));
       c.push_back(0);
       c.push_back(0);
       putCrc(c);
@@ -298,7 +319,8 @@ float readFloat(const std::uint8_t* b) {
 }
 
 std::uint32_t readBe32(const std::uint8_t* b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+         b[3];
 }
 
 // Length of the frame at the front, 0 when the front starts no frame, or
@@ -343,8 +365,8 @@ void consume(Port& p) {
           p.lastBelt = readBe32(f + 26);
           p.lastWind = readBe32(f + 30);
           log(p, "FC sway %.4f surge %.4f heave %.4f yaw %.4f roll %.4f pitch %.4f belt %u wind %u",
-              readFloat(f + 2), readFloat(f + 6), readFloat(f + 10), readFloat(f + 14), readFloat(f + 18),
-              readFloat(f + 22), readBe32(f + 26), readBe32(f + 30));
+              readFloat(f + 2), readFloat(f + 6), readFloat(f + 10), readFloat(f + 14),
+              readFloat(f + 18), readFloat(f + 22), readBe32(f + 26), readBe32(f + 30));
         } else if (f[0] == 0xFE) {
           command(p, std::string(reinterpret_cast<const char*>(f + 4), len - 6));
         } else if (f[0] == 0xFA) {
@@ -458,11 +480,16 @@ int main(int argc, char** argv) {
                            opt.rfind("garbage=", 0) == 0 || opt.rfind("stall=", 0) == 0 ||
                            opt.rfind("vanish=", 0) == 0;
         if (!known) return badUsage("unknown port option \"" + opt + "\"");
-        if (opt.rfind("id=", 0) == 0) p.id = opt.substr(3);
-        else if (opt.rfind("stale=", 0) == 0) p.stale = std::atoi(opt.c_str() + 6);
-        else if (opt.rfind("stall=", 0) == 0) p.stallMs = std::atoi(opt.c_str() + 6);
-        else if (opt.rfind("vanish=", 0) == 0) p.vanishMs = std::atoi(opt.c_str() + 7);
-        else applyOption(p.reply, opt);
+        if (opt.rfind("id=", 0) == 0)
+          p.id = opt.substr(3);
+        else if (opt.rfind("stale=", 0) == 0)
+          p.stale = std::atoi(opt.c_str() + 6);
+        else if (opt.rfind("stall=", 0) == 0)
+          p.stallMs = std::atoi(opt.c_str() + 6);
+        else if (opt.rfind("vanish=", 0) == 0)
+          p.vanishMs = std::atoi(opt.c_str() + 7);
+        else
+          applyOption(p.reply, opt);
       }
       ports.push_back(p);
     } else {
@@ -480,7 +507,8 @@ int main(int argc, char** argv) {
     p.dir = dir;
     ::unlink((p.link() + ".id").c_str());
     ::unlink(p.controlFile().c_str());
-    if (!p.id.empty()) std::ofstream(p.link() + ".id") << "USB\\" << p.id << "&REV_0254\nUSB\\" << p.id << "\n";
+    if (!p.id.empty())
+      std::ofstream(p.link() + ".id") << "USB\\" << p.id << "&REV_0254\nUSB\\" << p.id << "\n";
     if (!openPty(p)) {
       std::fprintf(stderr, "rigsim: cannot put %s up at %s: %s\n", p.name.c_str(), p.link().c_str(),
                    std::strerror(errno));
@@ -516,14 +544,21 @@ int main(int argc, char** argv) {
         if (::ioctl(p.master, FIONREAD, &waiting) != 0) waiting = -1;
         log(p, "reading again, %d bytes waiting", waiting);
       }
-      if (p.readsAgainAt >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, p.readsAgainAt - now)));
+      if (p.readsAgainAt >= 0)
+        timeout = static_cast<int>(
+            std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, p.readsAgainAt - now)));
       if (p.master < 0 && p.reappearAt >= 0 && now >= p.reappearAt) {
         p.reappearAt = -1;
         openPty(p);
       }
-      for (const Pending& o : p.out) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, o.due - now)));
-      if (p.reappearAt >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, p.reappearAt - now)));
-      fds.push_back({p.master, static_cast<short>(p.master >= 0 && p.readsAgainAt < 0 ? POLLIN : 0), 0});
+      for (const Pending& o : p.out)
+        timeout = static_cast<int>(
+            std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, o.due - now)));
+      if (p.reappearAt >= 0)
+        timeout = static_cast<int>(
+            std::max<std::int64_t>(0, std::min<std::int64_t>(timeout, p.reappearAt - now)));
+      fds.push_back(
+          {p.master, static_cast<short>(p.master >= 0 && p.readsAgainAt < 0 ? POLLIN : 0), 0});
     }
     ::poll(fds.data(), fds.size(), timeout);
     for (std::size_t k = 0; k < ports.size(); ++k) {

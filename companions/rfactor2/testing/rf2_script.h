@@ -34,16 +34,16 @@ inline void vehicleRecord(int session, long n, double elapsed, std::uint8_t* r) 
   std::memset(r, 0, kRecordSize);
   const std::int32_t slot = 3;
   std::memcpy(r, &slot, 4);
-  putF64(r, 4, 0.02);       // delta time
-  putF64(r, 12, elapsed);   // session time
+  putF64(r, 4, 0.02);      // delta time
+  putF64(r, 12, elapsed);  // session time
   // Local axes: +x left, +y up, +z to the rear.
   struct Motion {
     double v[3], a[3], w[3], wa[3], heading, pitch;
   };
-  const Motion corner{{0.6, 0.05, -38}, {-11.5, 0.4, 6.0}, {0.01, -0.45, 0.02},
-                      {0.1, -0.3, 0.05}, 0.7, 0.02};
-  const Motion kink{{-0.3, 0.0, -52}, {4.2, -0.2, -2.5}, {-0.02, 0.2, -0.01},
-                    {-0.05, 0.2, 0.0}, -2.1, -0.03};
+  const Motion corner{
+      {0.6, 0.05, -38}, {-11.5, 0.4, 6.0}, {0.01, -0.45, 0.02}, {0.1, -0.3, 0.05}, 0.7, 0.02};
+  const Motion kink{
+      {-0.3, 0.0, -52}, {4.2, -0.2, -2.5}, {-0.02, 0.2, -0.01}, {-0.05, 0.2, 0.0}, -2.1, -0.03};
   const Motion& m = session == 1 ? corner : kink;
   for (int i = 0; i < 3; ++i) {
     putF64(r, 184 + 8 * i, m.v[i]);

@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path dir = argv[argc - 1];
-  const bool dedicated =
-      platform::selfExecutablePath().find("Dedicated.exe") != std::string::npos;
+  const bool dedicated = platform::selfExecutablePath().find("Dedicated.exe") != std::string::npos;
 
   platform::DynamicLibrary dll;
   if (!dll.open(argv[1])) return fail(10, "the plug-in does not load");
@@ -119,7 +118,8 @@ int main(int argc, char** argv) {
   p.call<void>(39, 1);           // ThreadStarted(simulation)
   p.call<void>(3);               // Load
   // What a plug-in that only reads telemetry answers.
-  if (p.call<std::int32_t>(11) != 1) return fail(30, "WantsTelemetryUpdates is not 1 (player only)");
+  if (p.call<std::int32_t>(11) != 1)
+    return fail(30, "WantsTelemetryUpdates is not 1 (player only)");
   if (p.call<bool>(9) || p.call<bool>(13) || p.call<bool>(16) || p.call<bool>(37))
     return fail(31, "wants scoring, graphics, hardware or weather");
   double force = 0;
@@ -138,14 +138,15 @@ int main(int argc, char** argv) {
     for (int session = 1; session <= 2; ++session) {
       p.call<void>(5);  // StartSession
       p.call<void>(7);  // EnterRealtime
-      drive(p, session, dir, session == 1 ? "driving1" : "driving2", session == 1 ? "next" : "stop");
+      drive(p, session, dir, session == 1 ? "driving1" : "driving2",
+            session == 1 ? "next" : "stop");
       p.call<void>(8);  // ExitRealtime
       p.call<void>(6);  // EndSession
     }
   }
-  p.call<void>(4);   // Unload
+  p.call<void>(4);      // Unload
   p.call<void>(40, 1);  // ThreadStopping
-  p.call<void>(2);   // Shutdown
+  p.call<void>(2);      // Shutdown
   destroy(object);
   dll.close();
   return 0;

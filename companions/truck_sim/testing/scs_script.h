@@ -43,7 +43,7 @@ struct Truck {
   float speed = 21.5f, rpm = 1450.0f;
   std::int32_t gear = 9;
   float pedals[4] = {0.12f, 0.4f, 0.1f, 0.0f};
-  float vectors[6][3] = {{0.2f, 0.05f, -21.4f}, {0.001f, -0.03f, 0.002f}, {1.8f, 0.3f, 0.9f},
+  float vectors[6][3] = {{0.2f, 0.05f, -21.4f},   {0.001f, -0.03f, 0.002f},  {1.8f, 0.3f, 0.9f},
                          {0.01f, -0.02f, 0.005f}, {0.002f, -0.031f, 0.004f}, {0.0f, 0.01f, 0.0f}};
   float deflection[8] = {0.05f, 0.051f, 0.06f, 0.061f, 0.07f, 0.071f, 0, 0};
 };
@@ -51,7 +51,8 @@ struct Truck {
 inline bool broken(long frame) { return frame % 2 == 1; }
 
 // The value of a channel (index: the wheel), for frame `frame`.
-inline bool channelValue(const std::string& name, std::uint32_t index, long frame, TruckValue& out) {
+inline bool channelValue(const std::string& name, std::uint32_t index, long frame,
+                         TruckValue& out) {
   const Truck t;
   const bool bad = broken(frame);
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -59,22 +60,28 @@ inline bool channelValue(const std::string& name, std::uint32_t index, long fram
     out = typed(bad ? 10 : 11);  // broken: a float placement, not the double one asked for
     std::memcpy(out.bytes + 8, t.pos, 24);
     std::memcpy(out.bytes + 32, t.orient, 12);
-  } else if (name == "truck.speed") out = floatValue(bad ? nan : t.speed);
-  else if (name == "truck.engine.rpm") out = floatValue(bad ? 1e9f : t.rpm);
+  } else if (name == "truck.speed")
+    out = floatValue(bad ? nan : t.speed);
+  else if (name == "truck.engine.rpm")
+    out = floatValue(bad ? 1e9f : t.rpm);
   else if (name == "truck.engine.gear") {
     out = typed(2);
     std::memcpy(out.bytes + 8, &t.gear, 4);
-  } else if (name == "truck.effective.steering") out = floatValue(t.pedals[0]);
-  else if (name == "truck.effective.throttle") out = floatValue(t.pedals[1]);
-  else if (name == "truck.effective.brake") out = floatValue(t.pedals[2]);
-  else if (name == "truck.effective.clutch") out = floatValue(t.pedals[3]);
+  } else if (name == "truck.effective.steering")
+    out = floatValue(t.pedals[0]);
+  else if (name == "truck.effective.throttle")
+    out = floatValue(t.pedals[1]);
+  else if (name == "truck.effective.brake")
+    out = floatValue(t.pedals[2]);
+  else if (name == "truck.effective.clutch")
+    out = floatValue(t.pedals[3]);
   else if (name == "truck.wheel.suspension.deflection") {
     if (index >= kWheels) return false;
     out = floatValue(t.deflection[index]);
   } else {
-    const char* names[6] = {"truck.local.velocity.linear", "truck.local.velocity.angular",
+    const char* names[6] = {"truck.local.velocity.linear",     "truck.local.velocity.angular",
                             "truck.local.acceleration.linear", "truck.local.acceleration.angular",
-                            "truck.cabin.velocity.angular", "truck.cabin.acceleration.angular"};
+                            "truck.cabin.velocity.angular",    "truck.cabin.acceleration.angular"};
     for (int k = 0; k < 6; ++k)
       if (name == names[k]) {
         const float* v = t.vectors[k];

@@ -88,7 +88,8 @@ void frame(long n) {
   fire(1, start);
   for (const Channel& c : channels) {
     TruckValue v;
-    if (channelValue(c.name, c.index, n, v)) c.callback(c.name.c_str(), c.index, v.bytes, c.context);
+    if (channelValue(c.name, c.index, n, v))
+      c.callback(c.name.c_str(), c.index, v.bytes, c.context);
   }
   fire(2);
 }
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     std::uint32_t version, pad;
     void* fns[5];
   } params = {gameId == "ats" ? "American Truck Simulator" : "Euro Truck Simulator 2",
-              gameId.c_str(), gameId == "ats" ? 0x00010005u : 0x00010012u, 0,
+              gameId.c_str(),
+              gameId == "ats" ? 0x00010005u : 0x00010012u,
+              0,
               {reinterpret_cast<void*>(&logLine), reinterpret_cast<void*>(&registerEvent),
                reinterpret_cast<void*>(&unregisterEvent), reinterpret_cast<void*>(&registerChannel),
                reinterpret_cast<void*>(&unregisterChannel)}};

@@ -21,12 +21,16 @@ class GameSimProcess : public platform::testing::NamedProcess {
                  double start, const std::vector<std::string>& extra = {})
       : NamedProcess(gamesimExe, exeName), stopFile_(dir() / "stop") {
     const std::filesystem::path ready = dir() / "ready";
-    std::vector<std::string> args = {"--game", key, "--seconds", "0", "--start", std::to_string(start),
-                                     "--quiet", "--stop-file", stopFile_.string(), "--ready-file",
+    std::vector<std::string> args = {"--game",           key,
+                                     "--seconds",        "0",
+                                     "--start",          std::to_string(start),
+                                     "--quiet",          "--stop-file",
+                                     stopFile_.string(), "--ready-file",
                                      ready.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     if (NamedProcess::start(args))
-      platform::testing::waitFor([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(5));
+      platform::testing::waitFor([&] { return std::filesystem::exists(ready); },
+                                 std::chrono::seconds(5));
   }
   ~GameSimProcess() { stop(); }
 

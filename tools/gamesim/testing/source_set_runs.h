@@ -12,7 +12,8 @@ namespace vr::gamesim {
 // The console the engine looks for only at the address a host gave: while
 // this lives, gamesim's stand-in console on loopback is that address.
 struct ConsoleAddress {
-  explicit ConsoleAddress(bool console) : set(console && sources::setGranTurismoAddress("127.0.0.1")) {}
+  explicit ConsoleAddress(bool console)
+      : set(console && sources::setGranTurismoAddress("127.0.0.1")) {}
   ~ConsoleAddress() {
     if (set) sources::granTurismoAddress().store(0);
   }

@@ -34,11 +34,13 @@ bool serveHosts(const ServeAddress& address, std::vector<std::string>& hosts, st
   }
   for (const platform::Ipv4Interface& i : platform::ipv4Interfaces()) {
     if ((i.address >> 24) == 127) continue;
-    const std::string dotted = std::to_string(i.address >> 24) + "." + std::to_string((i.address >> 16) & 255) + "." +
-                               std::to_string((i.address >> 8) & 255) + "." + std::to_string(i.address & 255);
+    const std::string dotted =
+        std::to_string(i.address >> 24) + "." + std::to_string((i.address >> 16) & 255) + "." +
+        std::to_string((i.address >> 8) & 255) + "." + std::to_string(i.address & 255);
     if (std::find(hosts.begin(), hosts.end(), dotted) == hosts.end()) hosts.push_back(dotted);
   }
-  if (hosts.empty()) error = "lan: this machine has no IPv4 address but loopback (is it on a network?)";
+  if (hosts.empty())
+    error = "lan: this machine has no IPv4 address but loopback (is it on a network?)";
   return !hosts.empty();
 }
 
@@ -74,7 +76,8 @@ std::vector<std::string> Dashboard::urls() const {
   std::vector<std::string> out;
   if (!impl_->server) return out;
   for (const std::string& h : impl_->server->hosts())
-    out.push_back("http://" + h + ":" + std::to_string(impl_->server->port()) + "/?token=" + impl_->token);
+    out.push_back("http://" + h + ":" + std::to_string(impl_->server->port()) +
+                  "/?token=" + impl_->token);
   return out;
 }
 
@@ -90,7 +93,8 @@ void Dashboard::stop() {
   d.test.join();
 }
 
-bool Dashboard::Impl::pageAlive(const std::string& page, std::chrono::steady_clock::time_point since) const {
+bool Dashboard::Impl::pageAlive(const std::string& page,
+                                std::chrono::steady_clock::time_point since) const {
   return sampler.pageConnected(page) && sampler.beatWithin(page, since, kHeartbeatTimeout);
 }
 
@@ -107,7 +111,8 @@ std::string Dashboard::Impl::frame() {
   host::Status st = status.poll(model.ready && !testing, now);
 
   if (st.word == host::StatusWord::dropped) droppedAt = now;
-  const bool showDropped = st.word == host::StatusWord::searching && droppedAt.time_since_epoch().count() != 0 &&
+  const bool showDropped = st.word == host::StatusWord::searching &&
+                           droppedAt.time_since_epoch().count() != 0 &&
                            now - droppedAt < kShowDropped;
 
   json f;
@@ -125,7 +130,8 @@ std::string Dashboard::Impl::frame() {
   if (options.link && now - linkPolled >= kLinkPollPeriod) {
     linkPolled = now;
     const host::LinkState ls = options.link->poll();
-    link = {{"enabled", true}, {"running", ls.running}, {"port", ls.port}, {"identity", ls.identity}};
+    link = {
+        {"enabled", true}, {"running", ls.running}, {"port", ls.port}, {"identity", ls.identity}};
   }
   json linkNow = link;
   linkNow["identified"] = lib.isConnected() == 1;
@@ -151,8 +157,10 @@ std::string Dashboard::Impl::frame() {
   // frame queued: it glides every axis to rest before the sine starts).
   double axes[kRigAxes] = {};
   unsigned char out[36] = {};
-  if (testing && lib.getLastQueuedFrame != nullptr) lib.getLastQueuedFrame(out);
-  else lib.getOutputData(out);
+  if (testing && lib.getLastQueuedFrame != nullptr)
+    lib.getLastQueuedFrame(out);
+  else
+    lib.getOutputData(out);
   for (int k = 0; k < kRigAxes; ++k) {
     float v = 0;
     std::memcpy(&v, out + 2 + 4 * k, sizeof v);  // little-endian floats, as sent
@@ -160,7 +168,8 @@ std::string Dashboard::Impl::frame() {
   }
   f["axes"] = doubles(axes, kRigAxes);
   const host::DeviceTestPlan& plan = test.plan();
-  f["test"] = {{"running", testing}, {"axis", plan.axis}, {"amplitude", plan.amplitude}, {"hz", plan.hz}};
+  f["test"] = {
+      {"running", testing}, {"axis", plan.axis}, {"amplitude", plan.amplitude}, {"hz", plan.hz}};
   return jsonText(f);
 }
 

@@ -23,9 +23,9 @@ namespace vr::dashboard {
 
 struct DashboardOptions {
   ServeAddress address;
-  std::string profileName;          // the profile file the host applied, "" if none
-  host::ProfileSettings applied;    // what it applied (the editor starts from it)
-  bool ready = false;               // what the host passed to setMotionsystemready
+  std::string profileName;                 // the profile file the host applied, "" if none
+  host::ProfileSettings applied;           // what it applied (the editor starts from it)
+  bool ready = false;                      // what the host passed to setMotionsystemready
   const host::LinkRunner* link = nullptr;  // null when the host runs no link
 };
 

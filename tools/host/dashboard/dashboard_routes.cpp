@@ -34,7 +34,8 @@ struct Fields {
     }
     const auto v = it->get<long long>();
     if (v < lo || v > hi) {
-      error = std::string("\"") + key + "\" must be " + std::to_string(lo) + "-" + std::to_string(hi);
+      error =
+          std::string("\"") + key + "\" must be " + std::to_string(lo) + "-" + std::to_string(hi);
       return 0;
     }
     return static_cast<int>(v);
@@ -65,8 +66,10 @@ struct Fields {
       return "";
     }
     std::string s = it->get<std::string>();
-    if (s.size() > max) error = std::string("\"") + key + "\" is too long";
-    else if (s.find('\0') != std::string::npos) error = std::string("\"") + key + "\" holds a NUL character";
+    if (s.size() > max)
+      error = std::string("\"") + key + "\" is too long";
+    else if (s.find('\0') != std::string::npos)
+      error = std::string("\"") + key + "\" holds a NUL character";
     return s;
   }
 };
@@ -102,7 +105,9 @@ Routes Dashboard::Impl::routes() {
                 {"profile", model.toJson()},
                 {"profileFile", options.profileName},
                 {"motionCancel",
-                 {{"on", model.motionCancel}, {"gain", model.motionCancelGain}, {"filter", model.motionCancelFilter}}},
+                 {{"on", model.motionCancel},
+                  {"gain", model.motionCancelGain},
+                  {"filter", model.motionCancelFilter}}},
                 {"link", options.link != nullptr}};
   };
 
@@ -116,10 +121,11 @@ Routes Dashboard::Impl::routes() {
       // The engine's reason, asked on this (the sampler) thread right after.
       const char* why = lib.getFilterError ? lib.getFilterError() : nullptr;
       return ok({{"installed", false},
-                 {"reason",
-                  "refused by the engine: " + (why && *why ? std::string(why) : host::filterRefusalReason(text)) +
-                      "; axis " + std::to_string(axis) +
-                      " keeps its previous filter, and the rig output holds until a filter is installed"}});
+                 {"reason", "refused by the engine: " +
+                                (why && *why ? std::string(why) : host::filterRefusalReason(text)) +
+                                "; axis " + std::to_string(axis) +
+                                " keeps its previous filter, and the rig output holds until a "
+                                "filter is installed"}});
     }
     model.filters[profile][axis] = text;
     return ok({{"installed", true}});
@@ -179,7 +185,8 @@ Routes Dashboard::Impl::routes() {
     if (!f.error.empty()) return bad(f.error);
     if (lib.setGranTurismoAddress(address.c_str()) != 1)
       return ok({{"taken", false},
-                 {"reason", "not an IPv4 address such as 192.168.1.40: the console's address is unchanged"}});
+                 {"reason",
+                  "not an IPv4 address such as 192.168.1.40: the console's address is unchanged"}});
     return ok({{"taken", true}});
   };
 
@@ -219,8 +226,13 @@ Routes Dashboard::Impl::routes() {
     if (filterOk) model.motionCancelFilter = filter;
     std::string message = on ? "on" : "off";
     if (on && !(gainOk && filterOk))
-      message += std::string("; the engine refused the ") + (!gainOk && !filterOk ? "gain and the filter" : !gainOk ? "gain" : "filter");
-    return ok({{"gainAccepted", gainOk || !on}, {"filterAccepted", filterOk || !on}, {"message", message}});
+      message +=
+          std::string("; the engine refused the ") + (!gainOk && !filterOk ? "gain and the filter"
+                                                      : !gainOk            ? "gain"
+                                                                           : "filter");
+    return ok({{"gainAccepted", gainOk || !on},
+               {"filterAccepted", filterOk || !on},
+               {"message", message}});
   };
 
   r.actions["device-test/start"] = [this](const json& b) {
@@ -240,10 +252,12 @@ Routes Dashboard::Impl::routes() {
     // bad request; an axis without limits or a running test is a conflict.
     if (plan.limitMin < plan.limitMax)
       if (const std::string why = host::checkPlan(plan); !why.empty()) return bad(why);
-    if (!sampler.pageConnected(page)) return busy("the page's live stream is not open, so nothing could stop the test");
+    if (!sampler.pageConnected(page))
+      return busy("the page's live stream is not open, so nothing could stop the test");
     // The start counts as the page's first heartbeat.
     const auto since = std::chrono::steady_clock::now();
-    const std::string why = test.start(plan, page, [this, page, since] { return pageAlive(page, since); });
+    const std::string why =
+        test.start(plan, page, [this, page, since] { return pageAlive(page, since); });
     if (why.empty()) testStarted = since;
     if (!why.empty()) return busy(why);
     model.ready = false;  // the test switched the motion system off
@@ -287,7 +301,9 @@ Routes Dashboard::Impl::routes() {
     return Reply{200, reply};
   };
 
-  r.downloads["profile/save"] = [this] { return Reply{200, host::formatProfile(model.settings())}; };
+  r.downloads["profile/save"] = [this] {
+    return Reply{200, host::formatProfile(model.settings())};
+  };
   return r;
 }
 

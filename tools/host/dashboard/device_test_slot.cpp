@@ -10,7 +10,8 @@ std::string DeviceTestSlot::start(const host::DeviceTestPlan& plan, const std::s
   const std::string why = host::checkPlan(plan);
   if (!why.empty()) return why;
   if (plan.limitMin >= plan.limitMax)
-    return "axis " + std::to_string(plan.axis) + " has no rig limits (min must be below max): set them first";
+    return "axis " + std::to_string(plan.axis) +
+           " has no rig limits (min must be below max): set them first";
   join();
   plan_ = plan;
   page_ = page;

@@ -32,7 +32,8 @@ class DeviceTestSlot {
   // `page`: the id of the page that started it, whose stream must stay open.
   // `alive` is asked ten times a second on the test's own thread (so it
   // holds even when the sampler stalls): false stops the test.
-  std::string start(const host::DeviceTestPlan& plan, const std::string& page, std::function<bool()> alive = {});
+  std::string start(const host::DeviceTestPlan& plan, const std::string& page,
+                    std::function<bool()> alive = {});
   void stop();
   void join();
   bool running() const { return running_.load(); }

@@ -37,7 +37,8 @@ host::ProfileSettings EditorModel::settings() const {
       if (!active[p][a]) s.active.push_back({p, a, false, 0});
     }
   for (int a = 0; a < kInputAxes; ++a)
-    if (input[a].min != 0 || input[a].max != 0) s.input.push_back({a, input[a].min, input[a].max, 0});
+    if (input[a].min != 0 || input[a].max != 0)
+      s.input.push_back({a, input[a].min, input[a].max, 0});
   for (int a = 0; a < kRigAxes; ++a)
     if (rig[a].min != 0 || rig[a].max != 0) s.rig.push_back({a, rig[a].min, rig[a].max, 0});
   for (int a = 0; a < kRigAxes; ++a)

@@ -16,8 +16,8 @@ namespace vr::dashboard {
 
 inline constexpr int kProfiles = 2;
 inline constexpr int kAxes = 23;
-inline constexpr int kInputAxes = 8;   // axes 0-7 are clamped to input limits
-inline constexpr int kRigAxes = 6;     // outputs 0-5 are bounded by rig limits
+inline constexpr int kInputAxes = 8;  // axes 0-7 are clamped to input limits
+inline constexpr int kRigAxes = 6;    // outputs 0-5 are bounded by rig limits
 inline constexpr int kBeltWeights = 43;
 
 struct Range {

@@ -20,7 +20,8 @@ bool parsePort(std::string_view text, int& port) {
   if (text.empty() || text.size() > 5) return false;
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return false;
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535)
+    return false;
   port = value;
   return true;
 }
@@ -34,7 +35,8 @@ bool isDottedQuad(std::string_view s) {
     std::string_view part = s.substr(i, j - i);
     int v = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    if (part.empty() || part.size() > 3 || ec != std::errc() || end != part.data() + part.size() || v > 255)
+    if (part.empty() || part.size() > 3 || ec != std::errc() || end != part.data() + part.size() ||
+        v > 255)
       return false;
     ++parts;
     i = j + 1;
@@ -47,7 +49,8 @@ bool isDottedQuad(std::string_view s) {
 bool parseServeAddress(std::string_view text, ServeAddress& out, std::string& error) {
   ServeAddress a;
   std::string_view host = text, port;
-  const bool bareNumber = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool bareNumber =
+      !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   if (bareNumber) {
     // A bare number is a port on the default address.
     host = {};
@@ -62,8 +65,9 @@ bool parseServeAddress(std::string_view text, ServeAddress& out, std::string& er
   }
   if (!host.empty()) {
     if (host == "0.0.0.0") {
-      error = "0.0.0.0 would serve every network this machine is on: name one of its addresses "
-              "(--serve ADDRESS:PORT) or use --serve lan:PORT for all but loopback";
+      error =
+          "0.0.0.0 would serve every network this machine is on: name one of its addresses "
+          "(--serve ADDRESS:PORT) or use --serve lan:PORT for all but loopback";
       return false;
     }
     if (lower(host) == "lan") {

@@ -18,9 +18,9 @@ TEST(DashboardGuards, HostHeaderNamesOnlyTheBoundAddress) {
       {"127.0.0.1:8765", loop, true},
       {"localhost:8765", loop, true},
       {"LOCALHOST:8765", loop, true},
-      {"127.0.0.1:8766", loop, false},       // another port
-      {"127.0.0.1", loop, false},            // port 80 implied
-      {"evil.example:8765", loop, false},    // a rebound DNS name
+      {"127.0.0.1:8766", loop, false},     // another port
+      {"127.0.0.1", loop, false},          // port 80 implied
+      {"evil.example:8765", loop, false},  // a rebound DNS name
       {"127.0.0.1.evil.example:8765", loop, false},
       {"localhost.:8765", loop, false},
       {"", loop, false},
@@ -28,10 +28,11 @@ TEST(DashboardGuards, HostHeaderNamesOnlyTheBoundAddress) {
       {"127.0.0.1:8765:8765", loop, false},
       {"127.0.0.1:99999", loop, false},
       {"10.1.2.3:9000", lan, true},
-      {"localhost:9000", lan, false},        // not bound to loopback
+      {"localhost:9000", lan, false},  // not bound to loopback
       {"127.0.0.1:9000", lan, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(hostHeaderAllowed(c.header, c.bound), c.allowed) << c.header;
+  for (const Case& c : cases)
+    EXPECT_EQ(hostHeaderAllowed(c.header, c.bound), c.allowed) << c.header;
 }
 
 TEST(DashboardGuards, OriginMustBeTheDashboardItself) {
@@ -52,13 +53,20 @@ TEST(DashboardGuards, ServeAddressParsing) {
     int port;
   };
   const Case cases[] = {
-      {"127.0.0.1:8765", true, "127.0.0.1", 8765}, {"localhost:9000", true, "127.0.0.1", 9000},
-      {":9001", true, "127.0.0.1", 9001},          {"127.0.0.2", true, "127.0.0.2", 8765},
-      {"127.0.0.1:0", true, "127.0.0.1", 0},       {"127.0.0.1:65536", false, "", 0},
-      {"127.0.0.1:-1", false, "", 0},              {"127.0.0.1:80x", false, "", 0},
-      {"example.com:80", false, "", 0},            {"256.0.0.1:80", false, "", 0},
-      {"1.2.3:80", false, "", 0},                  {"127.0.0.1:", false, "", 0},
-      {"9000", true, "127.0.0.1", 9000},           {"99999", false, "", 0},
+      {"127.0.0.1:8765", true, "127.0.0.1", 8765},
+      {"localhost:9000", true, "127.0.0.1", 9000},
+      {":9001", true, "127.0.0.1", 9001},
+      {"127.0.0.2", true, "127.0.0.2", 8765},
+      {"127.0.0.1:0", true, "127.0.0.1", 0},
+      {"127.0.0.1:65536", false, "", 0},
+      {"127.0.0.1:-1", false, "", 0},
+      {"127.0.0.1:80x", false, "", 0},
+      {"example.com:80", false, "", 0},
+      {"256.0.0.1:80", false, "", 0},
+      {"1.2.3:80", false, "", 0},
+      {"127.0.0.1:", false, "", 0},
+      {"9000", true, "127.0.0.1", 9000},
+      {"99999", false, "", 0},
       {"", true, "127.0.0.1", 8765},
   };
   for (const Case& c : cases) {

@@ -23,7 +23,9 @@ std::string_view trim(std::string_view s) {
 bool isToken(std::string_view s) {
   if (s.empty()) return false;
   for (unsigned char c : s)
-    if (c <= 32 || c >= 127 || std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) != std::string_view::npos)
+    if (c <= 32 || c >= 127 ||
+        std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) !=
+            std::string_view::npos)
       return false;
   return true;
 }
@@ -43,7 +45,8 @@ const std::string* HttpRequest::header(std::string_view lowerName) const {
   return nullptr;
 }
 
-int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest& out, std::string& why) {
+int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest& out,
+                     std::string& why) {
   out = {};
   auto bad = [&](int status, const char* reason) {
     why = reason;
@@ -71,9 +74,12 @@ int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest&
   if (target.empty() || target.front() != '/') return bad(400, "the target must be a path");
   for (unsigned char c : target)
     if (c <= 32 || c >= 127) return bad(400, "malformed target");
-  if (version == "HTTP/1.1") out.minor = 1;
-  else if (version == "HTTP/1.0") out.minor = 0;
-  else return bad(400, "not HTTP/1.0 or 1.1");
+  if (version == "HTTP/1.1")
+    out.minor = 1;
+  else if (version == "HTTP/1.0")
+    out.minor = 0;
+  else
+    return bad(400, "not HTTP/1.0 or 1.1");
   out.method = std::string(method);
   const std::size_t q = target.find('?');
   out.path = std::string(target.substr(0, q));
@@ -82,9 +88,11 @@ int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest&
   bool haveLength = false;
   while (nextLine(line)) {
     if (line.empty()) break;
-    if (line.front() == ' ' || line.front() == '\t') return bad(400, "folded header lines are not accepted");
+    if (line.front() == ' ' || line.front() == '\t')
+      return bad(400, "folded header lines are not accepted");
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) return bad(400, "malformed header line");
+    if (colon == std::string_view::npos || !isToken(line.substr(0, colon)))
+      return bad(400, "malformed header line");
     if (out.headers.size() >= maxHeaders) return bad(431, "too many header fields");
     std::string name = lower(line.substr(0, colon));
     const std::string_view value = trim(line.substr(colon + 1));
@@ -102,8 +110,10 @@ int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest&
       return bad(501, "request bodies must come with a Content-Length");
     } else if (name == "connection") {
       const std::string v = lower(value);
-      if (v.find("close") != std::string::npos) out.keepAlive = false;
-      else if (v.find("keep-alive") != std::string::npos && out.minor == 0) out.keepAlive = true;
+      if (v.find("close") != std::string::npos)
+        out.keepAlive = false;
+      else if (v.find("keep-alive") != std::string::npos && out.minor == 0)
+        out.keepAlive = true;
     }
     out.headers.emplace_back(std::move(name), std::string(value));
   }
@@ -121,10 +131,12 @@ std::string queryValue(std::string_view query, std::string_view key) {
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     const std::size_t eq = pair.find('=');
     if (pair.substr(0, eq) != key) continue;
-    const std::string_view raw = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    const std::string_view raw =
+        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
     std::string out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '%' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 && hexDigit(raw[i + 2]) >= 0) {
+      if (raw[i] == '%' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 &&
+          hexDigit(raw[i + 2]) >= 0) {
         out += static_cast<char>(hexDigit(raw[i + 1]) * 16 + hexDigit(raw[i + 2]));
         i += 2;
       } else if (raw[i] == '+') {

@@ -26,7 +26,8 @@ struct HttpRequest {
 
 // Parses `head` (up to, not including, the empty line). 0 when good, else
 // the status to answer (400, 431, 501) with `why`.
-int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest& out, std::string& why);
+int parseRequestHead(std::string_view head, std::size_t maxHeaders, HttpRequest& out,
+                     std::string& why);
 
 // The percent-decoded value of `key` in a query ("a=1&b=2"), "" if absent.
 std::string queryValue(std::string_view query, std::string_view key);

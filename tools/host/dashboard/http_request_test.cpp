@@ -10,10 +10,11 @@ namespace {
 TEST(HttpRequestHead, ReadsTheRequestLineHeadersAndQuery) {
   HttpRequest r;
   std::string why;
-  ASSERT_EQ(parseRequestHead("POST /api/filter?token=ab%20c&page=p1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n"
-                             "Content-Length: 12\r\nX-Vr-Token:  t0k \r\n",
-                             64, r, why),
-            0)
+  ASSERT_EQ(
+      parseRequestHead("POST /api/filter?token=ab%20c&page=p1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n"
+                       "Content-Length: 12\r\nX-Vr-Token:  t0k \r\n",
+                       64, r, why),
+      0)
       << why;
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.path, "/api/filter");

@@ -66,7 +66,11 @@ struct Connection;
 
 struct HttpServer::Impl {
   Impl(Sampler& s, Routes r, std::string t, HttpLimits l)
-      : sampler(s), routes(std::move(r)), token(std::move(t)), limits(l), work(asio::make_work_guard(io)) {}
+      : sampler(s),
+        routes(std::move(r)),
+        token(std::move(t)),
+        limits(l),
+        work(asio::make_work_guard(io)) {}
 
   bool bind(const std::string& host, int port, int& boundPort, std::string& error);
   void accept(tcp::acceptor& acceptor);
@@ -161,21 +165,23 @@ struct Connection : std::enable_shared_from_this<Connection> {
       // most this much per connection.
       in.clear();
       keep = false;
-      respond(431, "application/json", errorBody("the request head is larger than " +
-                                                 std::to_string(srv.limits.maxHead) + " bytes"));
+      respond(431, "application/json",
+              errorBody("the request head is larger than " + std::to_string(srv.limits.maxHead) +
+                        " bytes"));
       return;
     }
     readMore(&Connection::parseHead);
   }
 
   void readMore(void (Connection::*next)()) {
-    socket.async_read_some(asio::buffer(buffer), [self = shared_from_this(), next](const boost::system::error_code& ec,
-                                                                                std::size_t n) {
-      if (self->phase == Phase::closed) return;
-      if (ec) return self->close();
-      self->in.append(self->buffer.data(), n);
-      ((*self).*next)();
-    });
+    socket.async_read_some(
+        asio::buffer(buffer),
+        [self = shared_from_this(), next](const boost::system::error_code& ec, std::size_t n) {
+          if (self->phase == Phase::closed) return;
+          if (ec) return self->close();
+          self->in.append(self->buffer.data(), n);
+          ((*self).*next)();
+        });
   }
 
   void onHead(const std::string& head) {
@@ -186,7 +192,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
     // A page that rebinds its own DNS name to this address still sends that
     // name here, and a foreign page's fetch carries its own Origin.
     const std::string* host = req.header("host");
-    if (!host || !srv.hostAllowed(*host)) return refuse(403, "Host header does not name this dashboard");
+    if (!host || !srv.hostAllowed(*host))
+      return refuse(403, "Host header does not name this dashboard");
     if (const std::string* origin = req.header("origin"); origin && !srv.originOk(*origin))
       return refuse(403, "requests from other origins are refused");
     api = req.path.rfind("/api/", 0) == 0;
@@ -274,9 +281,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
       const Asset* a = findAsset(req.path);
       if (!a) return refuse(404, "no such page");
       // The page runs only its own scripts and cannot be framed by another site.
-      return respond(200, a->mime, std::string(reinterpret_cast<const char*>(a->bytes), a->size),
-                     "Content-Security-Policy: default-src 'self'; img-src 'self' data:; style-src 'self' "
-                     "'unsafe-inline'; frame-ancestors 'none'\r\n");
+      return respond(
+          200, a->mime, std::string(reinterpret_cast<const char*>(a->bytes), a->size),
+          "Content-Security-Policy: default-src 'self'; img-src 'self' data:; style-src 'self' "
+          "'unsafe-inline'; frame-ancestors 'none'\r\n");
     }
     return refuse(405, "method not allowed");
   }
@@ -299,29 +307,34 @@ struct Connection : std::enable_shared_from_this<Connection> {
   }
 
   void send(const Reply& r) {
-    if (r.body.is_string()) respond(r.status, "text/plain; charset=utf-8", r.body.get<std::string>());
-    else respond(r.status, "application/json", jsonText(r.body));
+    if (r.body.is_string())
+      respond(r.status, "text/plain; charset=utf-8", r.body.get<std::string>());
+    else
+      respond(r.status, "application/json", jsonText(r.body));
   }
 
-  void refuse(int status, const std::string& why) { respond(status, "application/json", errorBody(why)); }
+  void refuse(int status, const std::string& why) {
+    respond(status, "application/json", errorBody(why));
+  }
 
   void respond(int status, const char* type, std::string body, const std::string& extra = "") {
     if (phase == Phase::closed) return;
     phase = Phase::writing;
-    out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\nContent-Type: " + type +
-          "\r\nContent-Length: " + std::to_string(body.size()) +
+    out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+          "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
           "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n" + extra +
           (keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
     out += body;
     arm(srv.limits.writeSeconds);
-    asio::async_write(socket, asio::buffer(out), [self = shared_from_this()](const boost::system::error_code& ec,
-                                                                            std::size_t) {
-      if (self->phase == Phase::closed) return;
-      if (ec || !self->keep) return self->close();
-      self->out.clear();
-      self->out.shrink_to_fit();
-      self->readHead();
-    });
+    asio::async_write(
+        socket, asio::buffer(out),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+          if (self->phase == Phase::closed) return;
+          if (ec || !self->keep) return self->close();
+          self->out.clear();
+          self->out.shrink_to_fit();
+          self->readHead();
+        });
   }
 
   // ---- the event stream ----
@@ -334,8 +347,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
     streaming = true;
     phase = Phase::stream;
     in.clear();
-    out = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-          "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+    out =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+        "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
     watchPeer();
     write();
     poll();
@@ -345,12 +359,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
   // (tab closed, reloaded, browser gone), seen at once rather than at the
   // next failed write.
   void watchPeer() {
-    socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](const boost::system::error_code& ec,
-                                                                            std::size_t) {
-      if (self->phase == Phase::closed) return;
-      if (ec) return self->close();
-      self->watchPeer();
-    });
+    socket.async_read_some(
+        asio::buffer(buffer),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+          if (self->phase == Phase::closed) return;
+          if (ec) return self->close();
+          self->watchPeer();
+        });
   }
 
   void poll() {
@@ -379,13 +394,14 @@ struct Connection : std::enable_shared_from_this<Connection> {
     writingFrame = true;
     lastWrite = Clock::now();
     arm(srv.limits.writeSeconds);
-    asio::async_write(socket, asio::buffer(out), [self = shared_from_this()](const boost::system::error_code& ec,
-                                                                            std::size_t) {
-      if (self->phase == Phase::closed) return;
-      if (ec) return self->close();
-      self->writingFrame = false;
-      self->disarm();
-    });
+    asio::async_write(
+        socket, asio::buffer(out),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+          if (self->phase == Phase::closed) return;
+          if (ec) return self->close();
+          self->writingFrame = false;
+          self->disarm();
+        });
   }
 
  public:
@@ -429,8 +445,8 @@ bool HttpServer::Impl::bind(const std::string& host, int port, int& boundPort, s
     // when either asks for SO_REUSEADDR; exclusive use refuses that, so a
     // second host fails here instead of splitting the requests.
     const BOOL on = TRUE;
-    ::setsockopt(acceptor->native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
-                 sizeof on);
+    ::setsockopt(acceptor->native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on);
 #else
     // Linux never lets two sockets listen on one port without SO_REUSEPORT
     // (never set here); SO_REUSEADDR only lets a restarted host take its

@@ -53,13 +53,13 @@ std::string jsonText(const nlohmann::json& value);
 
 // The bounds every connection is held to.
 struct HttpLimits {
-  std::size_t maxHead = 16 * 1024;     // request line and headers together
+  std::size_t maxHead = 16 * 1024;  // request line and headers together
   std::size_t maxHeaders = 64;
   std::size_t maxBody = 4 * 1024 * 1024;  // a 1 MB profile as a JSON text, escaped
-  int headSeconds = 3;                 // for a request head to arrive whole (also idle keep-alive)
+  int headSeconds = 3;  // for a request head to arrive whole (also idle keep-alive)
   int bodySeconds = 15;
   int writeSeconds = 5;
-  std::size_t maxConnections = 64;     // past it the oldest that has sent no whole head goes
+  std::size_t maxConnections = 64;  // past it the oldest that has sent no whole head goes
   int maxStreams = 8;
 };
 

@@ -41,7 +41,10 @@ struct DashboardRoutes : ::testing::Test {
   int filled = (fakeLibrary(lib), 0);
   Dashboard::Impl impl{lib, DashboardOptions{}};
   Routes routes = impl.routes();
-  void SetUp() override { calls = 0; filterResult = 1; }
+  void SetUp() override {
+    calls = 0;
+    filterResult = 1;
+  }
   Reply act(const std::string& name, const json& body) {
     const auto i = routes.immediate.find(name);
     return i != routes.immediate.end() ? i->second(body) : routes.actions.at(name)(body);
@@ -91,7 +94,9 @@ TEST_F(DashboardRoutes, TheModelFollowsWhatTheEngineAccepted) {
   EXPECT_EQ(impl.model.rig[2].max, 0.5);
   EXPECT_EQ(act("ready", {{"ready", true}}).status, 200);
   // GT7's address: what the engine refuses is answered with the reason.
-  lib.setGranTurismoAddress = [](const char* a) { return std::string(a) == "192.168.1.40" ? 1 : 0; };
+  lib.setGranTurismoAddress = [](const char* a) {
+    return std::string(a) == "192.168.1.40" ? 1 : 0;
+  };
   r = act("gt7", {{"address", "192.168.1.40"}});
   EXPECT_EQ(r.status, 200);
   EXPECT_TRUE(r.body["taken"].get<bool>());
@@ -101,7 +106,9 @@ TEST_F(DashboardRoutes, TheModelFollowsWhatTheEngineAccepted) {
   EXPECT_NE(r.body["reason"].get<std::string>().find("unchanged"), std::string::npos);
   EXPECT_TRUE(impl.model.ready);
   // Without a link there is no device test, and the stop is still answered.
-  EXPECT_EQ(act("device-test/start", {{"axis", 2}, {"amplitude", 1}, {"hz", 1}, {"page", "p"}}).status, 409);
+  EXPECT_EQ(
+      act("device-test/start", {{"axis", 2}, {"amplitude", 1}, {"hz", 1}, {"page", "p"}}).status,
+      409);
   EXPECT_EQ(act("device-test/stop", json::object()).status, 200);
   EXPECT_GT(calls, 0);
 }

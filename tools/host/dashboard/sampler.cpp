@@ -62,7 +62,8 @@ bool Sampler::pageConnected(const std::string& page) const {
   return streams_.count(page) != 0;
 }
 
-bool Sampler::latest(std::uint64_t after, std::uint64_t& seq, std::shared_ptr<const std::string>& text) {
+bool Sampler::latest(std::uint64_t after, std::uint64_t& seq,
+                     std::shared_ptr<const std::string>& text) {
   std::lock_guard<std::mutex> lock(frameMutex_);
   if (!running_ || !frame_ || seq_ <= after) return false;
   seq = seq_;
@@ -118,7 +119,8 @@ void Sampler::runJobs() {
 
 void Sampler::run(double hz) {
   using clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  const auto period =
+      std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / hz));
   auto next = clock::now();
   while (running_) {
     // Commands first, so a frame read right after an edit already shows it.
