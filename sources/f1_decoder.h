@@ -26,6 +26,17 @@ inline constexpr std::size_t kF1Cars = 22;
 inline constexpr std::size_t kF1CarRecord = 60;
 inline constexpr std::uint8_t kF1NoPlayer = 255;  // spectating: car 0 is shown
 
+// Byte offsets: in the header, in a car record of the motion packet, and in
+// the extended motion packet (from the datagram's start).
+namespace f1 {
+inline constexpr std::size_t kPacketFormat = 0;     // uint16: 2023, 2024, 2025
+inline constexpr std::size_t kPlayerCarIndex = 27;  // uint8
+inline constexpr std::size_t kWorldVelocity = 12;   // car record: x, y, z, m/s
+inline constexpr std::size_t kGForce = 36;  // car record: lateral, longitudinal, vertical, g
+inline constexpr std::size_t kYaw = 48;     // car record: then pitch (52) and roll (56), rad
+inline constexpr std::size_t kAngularVelocity = 173;  // extended: roll, pitch, yaw rate, rad/s
+}  // namespace f1
+
 // One F1 datagram: a motion packet (the player's car record) or an extended
 // motion packet (angular velocity, 217, 237 or 273 bytes) of format 2023,
 // 2024 or 2025. Anything else,
