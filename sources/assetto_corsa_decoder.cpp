@@ -18,23 +18,25 @@ constexpr double kAcG = 9.81;
 bool decodeAssettoCorsa(std::span<const std::uint8_t> b, GameData& data,
                         std::int32_t& lastPacketId) {
   if (b.size() < kAcPhysicsSize) return false;
-  const std::int32_t packetId = loadI32(b, 0);
+  const std::int32_t packetId = loadI32(b, assetto_corsa::kPacketId);
   if (packetId == lastPacketId) return false;
   lastPacketId = packetId;
   double* v = data.values;
-  v[lateral_accel] = f32(b, 44) * kAcG;
-  v[longitu_accel] = f32(b, 52) * kAcG;
-  v[vertica_accel] = -f32(b, 48) * kAcG;
-  v[lateral_speed] = f32(b, 568);
-  v[vertica_speed] = f32(b, 572);
-  v[longitu_speed] = f32(b, 576);
-  v[speed] = f32(b, 28) / 3.6;  // speedKmh
-  v[pitch_speed] = radToDeg(f32(b, 296));
-  v[yaw_speed] = radToDeg(f32(b, 300));
-  v[roll_speed] = radToDeg(f32(b, 304));
-  v[yaw_position] = -radToDeg(f32(b, 208));
-  v[pitch_position] = radToDeg(f32(b, 212));
-  v[roll_position] = -radToDeg(f32(b, 216));
+  const std::size_t a = assetto_corsa::kAccG, s = assetto_corsa::kLocalVelocity,
+                    w = assetto_corsa::kLocalAngularVelocity;
+  v[lateral_accel] = f32(b, a) * kAcG;
+  v[longitu_accel] = f32(b, a + 8) * kAcG;
+  v[vertica_accel] = -f32(b, a + 4) * kAcG;
+  v[lateral_speed] = f32(b, s);
+  v[vertica_speed] = f32(b, s + 4);
+  v[longitu_speed] = f32(b, s + 8);
+  v[speed] = f32(b, assetto_corsa::kSpeedKmh) / 3.6;  // speedKmh
+  v[pitch_speed] = radToDeg(f32(b, w));
+  v[yaw_speed] = radToDeg(f32(b, w + 4));
+  v[roll_speed] = radToDeg(f32(b, w + 8));
+  v[yaw_position] = -radToDeg(f32(b, assetto_corsa::kHeading));
+  v[pitch_position] = radToDeg(f32(b, assetto_corsa::kHeading + 4));
+  v[roll_position] = -radToDeg(f32(b, assetto_corsa::kHeading + 8));
   addGravity(data);
   return true;
 }

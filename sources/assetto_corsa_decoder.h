@@ -17,6 +17,16 @@ namespace vr::sources {
 // The bytes the block is mapped with, and what the decoder needs.
 inline constexpr std::size_t kAcPhysicsSize = 712;
 
+// Byte offsets in the physics block. The car's frame: x right, y up, z forward.
+namespace assetto_corsa {
+inline constexpr std::size_t kPacketId = 0;                // int32, counts up with each update
+inline constexpr std::size_t kSpeedKmh = 28;               // float, km/h
+inline constexpr std::size_t kAccG = 44;                   // x, y, z, g
+inline constexpr std::size_t kHeading = 208;               // then pitch (212) and roll (216), rad
+inline constexpr std::size_t kLocalAngularVelocity = 296;  // x, y, z: pitch, yaw, roll rate, rad/s
+inline constexpr std::size_t kLocalVelocity = 568;         // x, y, z, m/s
+}  // namespace assetto_corsa
+
 // False, touching nothing, when the packet id at offset 0 equals
 // `lastPacketId` or the span is short; otherwise remembers the id, writes
 // accelerations (g = 9.81), speeds, the speed (its km/h at offset 28 in
