@@ -54,15 +54,15 @@ bool nameIs(std::span<const std::uint8_t> entryName, int w) {
 
 bool parseIRacingHeader(std::span<const std::uint8_t> view, std::size_t copyCapacity,
                         IRacingLayout& out) {
-  if (view.size() < 8) return false;
+  if (view.size() < iracing::kStatus + 4) return false;
   out = {};
-  out.connected = (i32(view, 4) & 1) != 0;
+  out.connected = (i32(view, iracing::kStatus) & 1) != 0;
   if (!out.connected) return true;
   if (view.size() < kIRacingBufferTable) return false;
-  const std::int32_t varCount = i32(view, 24);
-  const std::int32_t varTable = i32(view, 28);
-  const std::int32_t bufferCount = i32(view, 32);
-  const std::int32_t bufferLength = i32(view, 36);
+  const std::int32_t varCount = i32(view, iracing::kVarCount);
+  const std::int32_t varTable = i32(view, iracing::kVarTable);
+  const std::int32_t bufferCount = i32(view, iracing::kBufferCount);
+  const std::int32_t bufferLength = i32(view, iracing::kBufferLength);
   if (varCount < 0 || varTable < 0 || bufferCount < 1 || bufferLength < 0) return false;
   if (!inside(kIRacingBufferTable, std::uint64_t{kIRacingBufferEntry} * std::uint64_t(bufferCount),
               view.size()))
@@ -72,15 +72,17 @@ bool parseIRacingHeader(std::span<const std::uint8_t> view, std::size_t copyCapa
   if (static_cast<std::uint64_t>(bufferLength) > copyCapacity) return false;
 
   std::size_t latest = 0;
-  std::int32_t latestTick = i32(view, kIRacingBufferTable);
+  std::int32_t latestTick = i32(view, kIRacingBufferTable + iracing::kBufferTickCount);
   for (std::size_t i = 1; i < static_cast<std::size_t>(bufferCount); ++i) {
-    const std::int32_t tick = i32(view, kIRacingBufferTable + kIRacingBufferEntry * i);
+    const std::int32_t tick =
+        i32(view, kIRacingBufferTable + kIRacingBufferEntry * i + iracing::kBufferTickCount);
     if (tick > latestTick) {
       latestTick = tick;
       latest = i;
     }
   }
-  const std::int32_t offset = i32(view, kIRacingBufferTable + kIRacingBufferEntry * latest + 4);
+  const std::int32_t offset =
+      i32(view, kIRacingBufferTable + kIRacingBufferEntry * latest + iracing::kBufferOffset);
   if (offset < 0 || !inside(std::uint64_t(offset), std::uint64_t(bufferLength), view.size()))
     return false;
   out.latestTick = latestTick;
@@ -123,7 +125,7 @@ IRacingRead decodeIRacing(std::span<const std::uint8_t> view, std::span<std::uin
       if (seen[w] || !nameIs(name, w)) continue;
       seen[w] = true;
       --left;
-      const std::int32_t off = i32(view, at + 4);
+      const std::int32_t off = i32(view, at + iracing::kVarOffset);
       usable[w] = off >= 0 && inside(std::uint64_t(off), 4, h.bufferLength);
       offsetOf[w] = usable[w] ? static_cast<std::size_t>(off) : 0;
       break;

@@ -22,6 +22,19 @@ inline constexpr std::size_t kIRacingVarEntry = 144;
 inline constexpr std::size_t kIRacingVarName = 16;  // 32 characters, NUL-padded
 inline constexpr std::size_t kIRacingVarNameLength = 32;
 
+// Byte offsets: in the header, in a buffer table entry and in a variable
+// table entry. Every field is an int32.
+namespace iracing {
+inline constexpr std::size_t kStatus = 4;           // bit 0: the simulator is connected
+inline constexpr std::size_t kVarCount = 24;        // entries in the variable table
+inline constexpr std::size_t kVarTable = 28;        // where the variable table starts
+inline constexpr std::size_t kBufferCount = 32;     // entries in the buffer table
+inline constexpr std::size_t kBufferLength = 36;    // bytes of each data buffer
+inline constexpr std::size_t kBufferTickCount = 0;  // buffer entry: its tick count
+inline constexpr std::size_t kBufferOffset = 4;     // buffer entry: where its data starts
+inline constexpr std::size_t kVarOffset = 4;        // variable entry: its place in a buffer
+}  // namespace iracing
+
 // The header fields we use, each checked against the view.
 struct IRacingLayout {
   bool connected = false;        // status bit 0
