@@ -9,8 +9,9 @@ using namespace base;
 
 R3eState raceRoomState(std::span<const std::uint8_t> b) {
   if (b.size() < kR3eSize) return R3eState::kShortBlock;
-  if (loadI32(b, 16) == 1) return R3eState::kPaused;
-  if (loadI32(b, 20) == 1 || loadI32(b, 24) == 1) return R3eState::kNotDriving;
+  if (loadI32(b, raceroom::kGamePaused) == 1) return R3eState::kPaused;
+  if (loadI32(b, raceroom::kGameInMenus) == 1 || loadI32(b, raceroom::kGameInReplay) == 1)
+    return R3eState::kNotDriving;
   return R3eState::kLive;
 }
 
@@ -18,22 +19,25 @@ bool decodeRaceRoom(std::span<const std::uint8_t> b, GameData& data) {
   if (b.size() < kR3eSize) return false;
   const auto f64 = [&](std::size_t at) { return loadF64(b, at); };
   double* v = data.values;
-  v[lateral_speed] = -f64(96);
-  v[vertica_speed] = f64(104);
-  v[longitu_speed] = -f64(112);
-  v[speed] = speedOf(f64(96), f64(104), f64(112));
-  v[lateral_accel] = -f64(144);
-  v[vertica_accel] = f64(152);
-  v[longitu_accel] = -f64(160);
-  v[pitch_position] = radToDeg(f64(168));
-  v[yaw_position] = -radToDeg(f64(176));
-  v[roll_position] = radToDeg(f64(184));
-  v[pitch_accel] = radToDeg(f64(216));
-  v[yaw_accel] = radToDeg(-f64(224));
-  v[roll_accel] = radToDeg(f64(232));
-  v[pitch_speed] = radToDeg(f64(240));
-  v[yaw_speed] = radToDeg(-f64(248));
-  v[roll_speed] = radToDeg(f64(256));
+  const std::size_t s = raceroom::kVelocity, a = raceroom::kAcceleration,
+                    o = raceroom::kOrientation, aa = raceroom::kAngularAcceleration,
+                    w = raceroom::kAngularVelocity;
+  v[lateral_speed] = -f64(s);
+  v[vertica_speed] = f64(s + 8);
+  v[longitu_speed] = -f64(s + 16);
+  v[speed] = speedOf(f64(s), f64(s + 8), f64(s + 16));
+  v[lateral_accel] = -f64(a);
+  v[vertica_accel] = f64(a + 8);
+  v[longitu_accel] = -f64(a + 16);
+  v[pitch_position] = radToDeg(f64(o));
+  v[yaw_position] = -radToDeg(f64(o + 8));
+  v[roll_position] = radToDeg(f64(o + 16));
+  v[pitch_accel] = radToDeg(f64(aa));
+  v[yaw_accel] = radToDeg(-f64(aa + 8));
+  v[roll_accel] = radToDeg(f64(aa + 16));
+  v[pitch_speed] = radToDeg(f64(w));
+  v[yaw_speed] = radToDeg(-f64(w + 8));
+  v[roll_speed] = radToDeg(f64(w + 16));
   addGravity(data);
   return true;
 }

@@ -16,6 +16,19 @@ namespace vr::sources {
 // The bytes the block is mapped with, and what the decoder needs.
 inline constexpr std::size_t kR3eSize = 39320;
 
+// Byte offsets in the block. The flags are int32, the rest doubles, each
+// vector x, y, z.
+namespace raceroom {
+inline constexpr std::size_t kGamePaused = 16;
+inline constexpr std::size_t kGameInMenus = 20;
+inline constexpr std::size_t kGameInReplay = 24;
+inline constexpr std::size_t kVelocity = 96;              // m/s
+inline constexpr std::size_t kAcceleration = 144;         // m/s^2
+inline constexpr std::size_t kOrientation = 168;          // pitch, yaw, roll, rad
+inline constexpr std::size_t kAngularAcceleration = 216;  // pitch, yaw, roll, rad/s^2
+inline constexpr std::size_t kAngularVelocity = 240;      // pitch, yaw, roll, rad/s
+}  // namespace raceroom
+
 // What RaceRoom's flags say about the block.
 enum class R3eState { kShortBlock, kPaused, kNotDriving, kLive };
 // Paused (offset 16) is looked at before menus (20) and replay (24); each
