@@ -18,6 +18,15 @@ namespace vr::sources {
 // (rad) each with its rate and acceleration.
 inline constexpr std::size_t kDirtRally2Length = 96;
 
+// Byte offsets of the floats the decoder reads. Each angle is followed by
+// its rate (+4, rad/s) and its acceleration (+8, rad/s^2).
+namespace dr2_custom {
+inline constexpr std::size_t kGForce = 24;  // lateral, longitudinal, vertical, g
+inline constexpr std::size_t kPitch = 48;   // rad
+inline constexpr std::size_t kRoll = 60;    // rad
+inline constexpr std::size_t kYaw = 84;     // rad
+}  // namespace dr2_custom
+
 // One DiRT Rally 2 datagram, after the time-frame update. A datagram of
 // exactly 96 bytes sets the accelerations, zeroes the speeds, sets the
 // three angles with their rates and accelerations and steps the game
