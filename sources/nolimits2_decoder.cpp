@@ -13,6 +13,7 @@ namespace {
 using namespace base;
 
 constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kPi = 3.141592653589793;
 constexpr double kMaxStep = 0.7853981633974483;  // 45 degrees between two frames
 constexpr double kMinStep = 0.00001;
 constexpr double kAssumedFrame = 0.01;  // s; the rotation is taken as 10 ms
@@ -45,12 +46,32 @@ Nl2Quaternion scaled(const Nl2Quaternion& q, double s) {
   return {q.w * s, q.x * s, q.y * s, q.z * s};
 }
 
+// The orientation's angles in radians, the turns about the park's x, y
+// (up) and z axes: pitch, heading and roll. Float rounding can carry a
+// unit quaternion's asin argument just past 1 near the vertical; held to
+// the range it stays a number.
+struct Angles {
+  double pitch, yaw, roll;
+};
+Angles anglesOf(const Nl2Quaternion& q) {
+  return {std::atan2(2.0 * (q.x * q.w - q.y * q.z), 1.0 - 2.0 * (q.x * q.x + q.z * q.z)),
+          std::atan2(2.0 * (q.y * q.w - q.z * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z)),
+          std::asin(std::clamp(2.0 * (q.w * q.z + q.x * q.y), -1.0, 1.0))};
+}
+
 // The rotation from the previous orientation to the current one, as
 // filtered rates. The angle goes to fr_lft_susp_pos (radians). Before the
 // first frame there is no previous orientation (all zero); that angle, and
 // the one of a quaternion without length or with NaN parts, is not a
 // number: it is written as 0 and, like a step of almost nothing, keeps the
 // rates, which would otherwise stay NaN for good.
+//
+// Each rate is the change of its own angle (pitch, heading, roll) over
+// the step, so it has the sign of that angle's derivative whatever the
+// car's attitude: the turn's axis in the park's frame does not (on a
+// banked or climbing track a heading change shows on all three of its
+// components). An angle stepping more than 45 degrees (the heading and
+// pitch flip when the car passes the vertical) keeps its rate.
 void updateRates(const Nl2Quaternion& previous, const Nl2Quaternion& current, Nl2Motion& m,
                  double* v) {
   const Nl2Quaternion p = scaled(previous, 1.0 / norm(previous));
@@ -66,13 +87,20 @@ void updateRates(const Nl2Quaternion& previous, const Nl2Quaternion& current, Nl
     return;
   }
   v[fr_lft_susp_pos] = a;
-  if (std::fabs(a) > kMaxStep || std::fabs(a) < kMinStep) return;
-  const double s = std::sqrt(1.0 - wd * wd);
-  double axis[3] = {d.x / n, d.y / n, d.z / n};
-  if (s >= kMinStep)
-    for (double& e : axis) e /= s;
+  // q and -q are the same orientation, and the game's quaternion changes
+  // sign now and then (the recorded ride, row 1137); the turn is then
+  // 2 pi less the angle.
+  const double turn = std::min(a, 2 * kPi - a);
+  if (turn > kMaxStep || turn < kMinStep) return;
+  // The angles as the channels carry them (of the quaternion as sent).
+  const Angles before = anglesOf(previous), now = anglesOf(current);
+  const double change[3] = {now.pitch - before.pitch, now.yaw - before.yaw, now.roll - before.roll};
   for (int i = 0; i < 3; ++i) {
-    const double raw = axis[i] * a / kAssumedFrame;
+    double step = change[i];
+    if (step > kPi) step -= 2 * kPi;
+    if (step < -kPi) step += 2 * kPi;
+    if (!std::isfinite(step) || std::fabs(step) > kMaxStep) continue;
+    const double raw = step / kAssumedFrame;
     m.rate[i] = ((raw - m.rate[i]) * 0.99 + m.rate[i]) * 0.98;
   }
 }
@@ -119,19 +147,15 @@ bool decodeNl2Reply(std::span<const std::uint8_t> r, Nl2Motion& m, GameData& dat
   v[speed] = beF32(r, 41);
 
   const Nl2Quaternion q{beF32(r, 69), beF32(r, 57), beF32(r, 61), beF32(r, 65)};
-  // Float rounding can carry a unit quaternion's asin argument just past 1
-  // near the vertical; held to the range it stays a number.
-  const double sinRoll = std::clamp(2.0 * (q.w * q.z + q.x * q.y), -1.0, 1.0);
-  v[roll_position] = kRadToDeg * std::asin(sinRoll);
-  v[pitch_position] =
-      kRadToDeg * std::atan2(2.0 * (q.x * q.w - q.y * q.z), 1.0 - 2.0 * (q.x * q.x + q.z * q.z));
-  v[yaw_position] =
-      kRadToDeg * std::atan2(2.0 * (q.y * q.w - q.z * q.x), 1.0 - 2.0 * (q.y * q.y + q.z * q.z));
+  const Angles angles = anglesOf(q);
+  v[roll_position] = kRadToDeg * angles.roll;
+  v[pitch_position] = kRadToDeg * angles.pitch;
+  v[yaw_position] = kRadToDeg * angles.yaw;
 
   updateRates(m.previous, q, m, v);
-  v[roll_speed] = kRadToDeg * m.rate[0];
-  v[pitch_speed] = kRadToDeg * m.rate[1];
-  v[yaw_speed] = kRadToDeg * m.rate[2];
+  v[pitch_speed] = kRadToDeg * m.rate[0];
+  v[yaw_speed] = kRadToDeg * m.rate[1];
+  v[roll_speed] = kRadToDeg * m.rate[2];
   m.previous = q;
 
   v[lateral_accel_g] = -kGravity * beF32(r, 73);

@@ -25,7 +25,7 @@ struct Nl2Quaternion {
 struct Nl2Motion {
   std::int32_t lastFrame = 0;  // last accepted frame number
   Nl2Quaternion previous;      // orientation of the last accepted frame
-  double rate[3] = {};         // filtered angular rates x, y, z, rad/s
+  double rate[3] = {};         // filtered rates of pitch, heading, roll, rad/s
   // Per linear axis (lateral, longitudinal, vertical).
   double filteredAccel[3] = {};
   double storedSpeed[3] = {};

@@ -107,14 +107,17 @@ TEST(NoLimits2Decoder, RepliesThatAreNoNewFrameChangeNothing) {
 }
 
 TEST(NoLimits2Decoder, SteadyRotationSettlesAtTheFiltersFixedPoint) {
-  const int channel[3] = {roll_speed, pitch_speed, yaw_speed};
-  const double settled = 0.9702 / 0.9902;  // rad/s for a raw 1 rad/s
+  const int channel[3] = {pitch_speed, yaw_speed, roll_speed};  // about x, y (up), z
+  const double settled = 0.9702 / 0.9902;                       // rad/s for a raw 1 rad/s
   for (int axis = 0; axis < 3; ++axis) {
     SCOPED_TRACE(axis);
     Nl2Motion m;
     GameData d;
     d.timeFrame = 10;
-    for (int k = 0; k < 400; ++k) ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * k, k + 1)), m, d));
+    // From -0.5 to +0.5 rad, where each angle turns with its own axis
+    // (past 90 degrees of roll the heading and pitch flip and roll runs back).
+    for (int k = 0; k < 100; ++k)
+      ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * k - 0.5, k + 1)), m, d));
     EXPECT_NEAR(d.values[fr_lft_susp_pos], 0.01, 1e-5);
     EXPECT_NEAR(m.rate[axis], settled, 1e-3);
     EXPECT_NEAR(d.values[channel[axis]], settled * kRadToDeg, 0.06);  // about 56.1 deg/s
@@ -126,10 +129,10 @@ TEST(NoLimits2Decoder, SteadyRotationSettlesAtTheFiltersFixedPoint) {
     // A jump of more than 45 degrees, then a step of almost nothing, keep
     // the rates as they were.
     const double before = m.rate[axis];
-    ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * 399 + 0.9, 1000)), m, d));
+    ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * 99 - 0.5 + 0.9, 1000)), m, d));
     EXPECT_NEAR(d.values[fr_lft_susp_pos], 0.9, 1e-5);
     EXPECT_EQ(m.rate[axis], before);
-    ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * 399 + 0.9, 1001)), m, d));
+    ASSERT_TRUE(decode(reply(rotated(axis, 0.01 * 99 - 0.5 + 0.9, 1001)), m, d));
     EXPECT_EQ(m.rate[axis], before);
   }
 }

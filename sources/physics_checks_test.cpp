@@ -76,14 +76,18 @@ struct RateResult {
 
 // Consecutive records kDt apart (or as given): each record whose angle
 // moves and whose rate is not 0 votes. `toDeg` turns the channel's rate
-// unit into deg/s.
-RateResult rateSigns(const std::vector<GameData>& seq, int axis, double dt, double toDeg = 1) {
+// unit into deg/s. The angle's change is taken across the record, or, for
+// a decoder that forms its rates from the last step, over that step
+// (`backward`): at a turning point the two differences may disagree.
+RateResult rateSigns(const std::vector<GameData>& seq, int axis, double dt, double toDeg = 1,
+                     bool backward = false) {
   RateResult r;
   for (std::size_t i = 1; i + 1 < seq.size(); ++i) {
-    double change = seq[i + 1].values[kAngle[axis]] - seq[i - 1].values[kAngle[axis]];
+    const std::size_t to = backward ? i : i + 1;
+    double change = seq[to].values[kAngle[axis]] - seq[i - 1].values[kAngle[axis]];
     while (change > 180) change -= 360;
     while (change < -180) change += 360;
-    change /= 2 * dt;
+    change /= (to - (i - 1)) * dt;
     const double w = seq[i].values[kRate[axis]] * toDeg;
     if (std::fabs(change) < 0.5 || std::fabs(w) < 0.5) continue;
     (change * w > 0 ? r.agree : r.against)++;
@@ -427,11 +431,8 @@ TEST(PhysicsChecks, DirtRally2StandardOutputStandingAndLoggedStage) {
 
 // The recorded ride (1,438 replies at about 60 a second): the lift hill
 // (rows 144-484, a steady 28-degree climb) is the ride's standing still,
-// nothing but gravity felt. The rates are the decoder's own, from
-// successive orientations, and follow no angle of their own: the turn's
-// axis is taken in the park's frame and its x, y, z go to roll, pitch and
-// yaw, so the heading's change runs with pitch_speed (681 records agree,
-// 144 against). Shown in the table, not asserted: left as hosts know it.
+// nothing but gravity felt. The rates are the decoder's own, each its
+// angle's change over the last step, and the check takes the same step.
 TEST(PhysicsChecks, NoLimits2RecordedRide) {
   std::istringstream in(testing::readTestdataText("nl2_py_nl2telemetry/py_nl2telemetry_view.csv"));
   std::string line;
@@ -461,8 +462,7 @@ TEST(PhysicsChecks, NoLimits2RecordedRide) {
   }
   Row row{"NoLimits 2", "capture: the lift hill", "capture: the ride"};
   row.standing = atRest(climbing);
-  for (int a = 0; a < 3; ++a) row.signs[a] = rateSigns(all, a, kDt);
-  row.ratesChecked = false;
+  for (int a = 0; a < 3; ++a) row.signs[a] = rateSigns(all, a, kDt, 1, true);
   expectRow(row);
 }
 
