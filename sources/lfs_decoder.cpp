@@ -9,8 +9,11 @@ using namespace base;
 bool applyLfs(std::span<const std::uint8_t> b, GameData& d) {
   if (b.size() < kLfsLength || !startsWithTag(b, "LFST")) return false;
   double* v = d.values;
-  v[roll_speed] = radToDeg(f32(b, lfs::kAngularVelocity));
-  v[pitch_speed] = radToDeg(f32(b, lfs::kAngularVelocity + 4));
+  // The angular velocity is about the game's x (right), y (forward) and z
+  // (up) axes, the ones its accelerations and velocity use: a turn about
+  // x is a pitch, about y a roll.
+  v[pitch_speed] = radToDeg(f32(b, lfs::kAngularVelocity));
+  v[roll_speed] = radToDeg(f32(b, lfs::kAngularVelocity + 4));
   v[yaw_speed] = radToDeg(f32(b, lfs::kAngularVelocity + 8));
   v[yaw_position] = radToDeg(f32(b, lfs::kHeading));
   v[pitch_position] = radToDeg(f32(b, lfs::kHeading + 4));

@@ -18,7 +18,7 @@ inline constexpr std::size_t kLfsLength = 280;
 
 // Byte offsets in OutSim, after the 4-byte "LFST" tag and the time (4..7).
 namespace lfs {
-inline constexpr std::size_t kAngularVelocity = 12;  // roll, pitch, yaw rate, rad/s
+inline constexpr std::size_t kAngularVelocity = 12;  // about x right, y forward, z up, rad/s
 inline constexpr std::size_t kHeading = 24;          // then pitch (28) and roll (32), rad
 inline constexpr std::size_t kAcceleration = 36;     // x, y, z, m/s^2
 inline constexpr std::size_t kVelocity = 48;         // x, y, z (world), m/s

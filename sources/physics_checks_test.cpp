@@ -238,7 +238,8 @@ std::vector<StandIn> standIns() {
        [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          std::memcpy(b.data(), "LFST", 4);
          f(b, 24, a[0]), f(b, 32, a[1]), f(b, 28, a[2]);
-         f(b, 20, r[0]), f(b, 12, r[1]), f(b, 16, r[2]);
+         // the angular velocity about x (right), y (forward), z (up)
+         f(b, 20, r[0]), f(b, 16, r[1]), f(b, 12, r[2]);
        },
        [](const Bytes& b, GameData& d) {
          const bool ok = applyLfs(b, d);

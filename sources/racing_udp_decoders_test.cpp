@@ -409,8 +409,9 @@ TEST(LfsDecoder, HeaderedOutSimSetsRatesAnglesAndAccelerations) {
   GameData d = markedData();
   ASSERT_TRUE(applyLfs(span(b), d));
   const auto f = [](int i) { return static_cast<double>(0.1f * static_cast<float>(i)); };
-  checkChannels(d, {{roll_speed, f(3) * kRadToDeg},
-                    {pitch_speed, f(4) * kRadToDeg},
+  // about x (right): pitch; about y (forward): roll
+  checkChannels(d, {{pitch_speed, f(3) * kRadToDeg},
+                    {roll_speed, f(4) * kRadToDeg},
                     {yaw_speed, f(5) * kRadToDeg},
                     {yaw_position, f(6) * kRadToDeg},
                     {pitch_position, f(7) * kRadToDeg},

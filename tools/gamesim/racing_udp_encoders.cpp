@@ -124,8 +124,9 @@ void lfs(const GameData& c, std::uint32_t frame, std::vector<Datagram>& out) {
   std::span<std::uint8_t> b = next(out, 280);
   std::memcpy(b.data(), "LFST", 4);
   putI32(b, 4, static_cast<std::int32_t>(frame * 1000 / 60));  // time in ms
-  putF32(b, 12, rad(v[roll_speed]));
-  putF32(b, 16, rad(v[pitch_speed]));
+  // angular velocity about x right, y forward, z up: pitch, roll, yaw
+  putF32(b, 12, rad(v[pitch_speed]));
+  putF32(b, 16, rad(v[roll_speed]));
   putF32(b, 20, rad(v[yaw_speed]));
   putF32(b, 24, rad(wrapDeg(v[yaw_position])));
   putF32(b, 28, rad(v[pitch_position]));
