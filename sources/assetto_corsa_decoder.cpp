@@ -31,9 +31,13 @@ bool decodeAssettoCorsa(std::span<const std::uint8_t> b, GameData& data,
   v[vertica_speed] = f32(b, s + 4);
   v[longitu_speed] = f32(b, s + 8);
   v[speed] = f32(b, assetto_corsa::kSpeedKmh) / 3.6;  // speedKmh
+  // The angular velocity is in the frame of the heading, pitch and roll
+  // (x, y and z: the axes pitch, heading and roll turn about), so each rate
+  // takes its angle's sign: heading and roll are negated, and so are their
+  // rates.
   v[pitch_speed] = radToDeg(f32(b, w));
-  v[yaw_speed] = radToDeg(f32(b, w + 4));
-  v[roll_speed] = radToDeg(f32(b, w + 8));
+  v[yaw_speed] = -radToDeg(f32(b, w + 4));
+  v[roll_speed] = -radToDeg(f32(b, w + 8));
   v[yaw_position] = -radToDeg(f32(b, assetto_corsa::kHeading));
   v[pitch_position] = radToDeg(f32(b, assetto_corsa::kHeading + 4));
   v[roll_position] = -radToDeg(f32(b, assetto_corsa::kHeading + 8));

@@ -188,6 +188,9 @@ StandIn assettoCorsa() {
 std::vector<StandIn> standIns() {
   static std::uint32_t rbrSteps = 0;
   return {
+      // Assetto Corsa's angular velocity is about the axes its heading,
+      // pitch and roll turn about, in the same sense.
+      assettoCorsa(),
       {"RaceRoom", kR3eSize,
        [](Bytes& b, const double(&a)[3], const double(&r)[3]) {
          put(b, 176, a[0]), put(b, 184, a[1]), put(b, 168, a[2]);
@@ -317,11 +320,10 @@ TEST(PhysicsChecks, StandInsFromThePublishedLayouts) {
   for (const StandIn& s : standIns()) expectRow(checkStandIn(s));
 }
 
-// Assetto Corsa and F1 pair angles and rates the layouts do not relate:
-// their decoders take the heading and roll with one sign and the rates
-// about the same axes with the other, and nothing recorded shows which is
-// the game's (no capture with moving frames). Shown in the table, not
-// asserted.
+// F1 pairs angles and rates the layouts do not relate: its decoder takes
+// the heading and roll with one sign and the rates about the same axes
+// with the other, and nothing recorded shows which is the game's (no
+// capture with moving frames). Shown in the table, not asserted.
 TEST(PhysicsChecks, UnsettledPairingsAreShown) {
   StandIn f1{"F1 23/24/25", kF1MotionLength,
              [](Bytes& b, const double(&a)[3], const double(&)[3]) {
@@ -365,11 +367,6 @@ TEST(PhysicsChecks, UnsettledPairingsAreShown) {
   row.ratesChecked = false;
   EXPECT_EQ(row.signs[2].against, 0) << "pitch: both negated";
   expectRow(row, 0.3);
-
-  Row acRow = checkStandIn(assettoCorsa());
-  acRow.ratesChecked = false;
-  EXPECT_EQ(acRow.signs[2].against, 0) << "pitch";
-  expectRow(acRow);
 }
 
 // ---- the captures ----

@@ -91,8 +91,8 @@ TEST(AssettoCorsaDecoder, ChannelsThenTheAddingSplit) {
                     {longitu_speed, 42.0},
                     {speed, 151.5 / 3.6},  // the game's own speed in m/s
                     {pitch_speed, deg(0.02)},
-                    {yaw_speed, deg(0.3)},
-                    {roll_speed, deg(-0.04)},
+                    {yaw_speed, -deg(0.3)},   // negated as the heading is
+                    {roll_speed, deg(0.04)},  // and as the roll is
                     {yaw_position, -deg(0.5)},
                     {pitch_position, deg(0.05)},
                     {roll_position, deg(0.1)}});

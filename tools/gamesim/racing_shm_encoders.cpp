@@ -27,8 +27,8 @@ void assettoCorsaPhysics(const GameData& c, std::uint32_t frame, std::span<std::
   putF32(b, 212, rad(v[pitch_position]));
   putF32(b, 216, -rad(v[roll_position]));
   putF32(b, 296, rad(v[pitch_speed]));
-  putF32(b, 300, rad(v[yaw_speed]));
-  putF32(b, 304, rad(v[roll_speed]));
+  putF32(b, 300, -rad(v[yaw_speed]));  // the game's rates turn as its heading and roll
+  putF32(b, 304, -rad(v[roll_speed]));
   putF32(b, 568, v[lateral_speed]);
   putF32(b, 572, v[vertica_speed]);
   putF32(b, 576, v[longitu_speed]);
