@@ -115,8 +115,10 @@ check "baseline: frames arrive ($(frames rig0.log)), live step measured ($live)"
 for link in auto COM7; do
   name="controller killed and restarted, --link $link"
   start_rigsim rig1.log
-  start_flight 20
-  start_host --link "$link" --seconds 16
+  # The host's run leaves room for the frames after each event also where a
+  # loaded machine makes the wait for the first 2600 frames long.
+  start_flight 28
+  start_host --link "$link" --seconds 24
   wait_frames rig1.log 2600 15
   stop_rigsim
   sleep 1
@@ -139,8 +141,8 @@ done
 # --- the port dropped for a second (a USB cable pulled and put back)
 name="port dropped for 1 s, --link COM7"
 start_rigsim rig1.log vanish=1000
-start_flight 16
-start_host --link COM7 --seconds 12
+start_flight 24
+start_host --link COM7 --seconds 20
 wait_frames rig1.log 2600 15
 before=$(frames rig1.log)
 kill -USR2 "$rigpid"
@@ -162,8 +164,8 @@ check "$name: every frame within the step bound" $(bounded back.log "$live"; ech
 # --- the controller not reading for 3 s
 name="controller not reading for 3 s, --link COM7"
 start_rigsim rig1.log stall=3000
-start_flight 16
-start_host --link COM7 --seconds 12
+start_flight 24
+start_host --link COM7 --seconds 20
 wait_frames rig1.log 2600 15
 kill -USR1 "$rigpid"
 wait_host
@@ -228,9 +230,11 @@ while read -r key exe port; do
   if [ "$mode" = wine ]; then cp "$bin/gamesim.exe" "$exe"; else cp "$bin/gamesim" "$exe"; fi
   start_rigsim rig1.log
   rm -f stop
-  (simexe "$exe" --game "$key" --start 14 --hold --seconds 14 --quiet --stop-file stop >/dev/null 2>&1) &
+  (simexe "$exe" --game "$key" --start 14 --hold --seconds 20 --quiet --stop-file stop >/dev/null 2>&1) &
   simpid=$!
-  start_host --link COM7 --seconds 10
+  # Long enough for the fade-in (the 3000 frames waited for) and the 3 s of
+  # datagrams after it, also where a loaded machine makes the wait long.
+  start_host --link COM7 --seconds 16
   wait_frames rig1.log 3000 15
   before=$(frames rig1.log)
   spray "$port"
